@@ -27,6 +27,14 @@ peak=$(grep -o 'peak resident [0-9.]* MiB' <<<"$shared")
 window=$(grep -o 'window [0-9.]* ms' <<<"$shared")
 row "peak resident memory, $records naming one ${module#module of } module" "${peak#peak resident }" "< 150 MB"
 row "start-up to window shown, $records naming one ${module#module of } module" "${window#window }" "< 3 s"
+while read -r gb window peak; do
+    if [ "$gb" = 0 ]; then
+        row "start-up to the \"Can't open\" box, no archive (anchor)" "$window ms, peak $peak MiB" "—"
+    else
+        row "start-up to the \"Can't open\" box, $gb GB sparse archive claiming 0x7fffffff entries" \
+            "$window ms, peak $peak MiB" "< 1 s, < 100 MB"
+    fi
+done < <(awk '$1 == "sparse-box" { print $2, $3, $4 }' <<<"$startup")
 growth=$(grep -o 'growth [0-9.]* MB' <<<"$engine" | head -1)
 modules=$(grep -o '[0-9.]* MB of modules' <<<"$engine" | head -1)
 row "engine memory growth, 99 loaded tracks" "${growth#growth } for $modules" "≤ 2 × modules + 8 MB"
