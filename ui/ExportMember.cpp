@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // Permission bits carried over from a file that is replaced.
 constexpr mode_t kPermissionBits = 07777;
+// The copy's one buffer: few system calls per member, and nothing the player's memory notices.
+constexpr std::size_t kChunkBytes = 1u << 20;
 
 std::string Failure(const std::string& destination, const std::string& reason) {
     return "Could not save \"" + destination + "\": " + reason + ".";
@@ -71,39 +74,6 @@ bool ResolveLinks(std::string& path) {
     }
     errno = ELOOP;
     return false;
-}
-
-// Overwrites the existing file at `path` with `length` bytes of `data`, for a folder where no
-// temporary file can be created. Nothing is changed when the file cannot be opened; a
-// failure after that is reported as a possibly incomplete file.
-std::string WriteInPlace(const std::string& shown, const std::string& path, const char* data,
-                         std::size_t length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return Failure(shown, ErrnoText(errno));
-    }
-    int error = 0;
-    for (std::size_t done = 0; done < length && error == 0;) {
-        const ssize_t written = ::pwrite(fd, data + done, length - done, static_cast<off_t>(done));
-        if (written < 0 && errno != EINTR) {
-            error = errno;
-        } else if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        }
-    }
-    if (error == 0 && (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        return Failure(shown,
-                       "its folder cannot be written to, and writing over the file "
-                       "failed (" +
-                           ErrnoText(error) + "); the file may now be incomplete");
-    }
-    return {};
 }
 
 // Where an archive member lies, checked against the archive as it is now.
@@ -173,52 +143,149 @@ std::string ResolveDestination(const std::string& shown, const struct stat& arch
     return {};
 }
 
-// Reads the whole member before anything is created, so no failure can touch the disk.
-std::string ReadMember(const CPackFile& pack, const std::string& name, const std::string& shown,
-                       const MemberExtent& extent, char* buffer) {
-    if (::fseeko(pack.m_pFile, static_cast<off_t>(extent.offset), SEEK_SET) != 0) {
-        return Failure(shown, "the archive cannot be read (" + ErrnoText(errno) + ")");
-    }
-    const std::size_t length = extent.length;
-    if (length > 0 && std::fread(buffer, 1, length, pack.m_pFile) != length) {
-        if (std::ferror(pack.m_pFile) != 0) {
-            const int error = errno;
-            std::clearerr(pack.m_pFile);
-            return Failure(shown, "the archive cannot be read (" + ErrnoText(error) + ")");
+// The member's bytes, read a chunk at a time from the archive at their own positions, so the
+// reader's stream and its buffer are left alone.
+class MemberReader {
+public:
+    MemberReader(const CPackFile& pack, const std::string& name, const std::string& shown,
+                 const MemberExtent& extent)
+        : m_fd(::fileno(pack.m_pFile)), m_name(name), m_shown(shown), m_extent(extent) {}
+
+    // Reads the `length` bytes from `done` on into `buffer`; a failure text otherwise.
+    std::string Read(std::uint64_t done, char* buffer, std::size_t length) const {
+        for (std::size_t got = 0; got < length;) {
+            const off_t at =
+                static_cast<off_t>(static_cast<std::uint64_t>(m_extent.offset) + done + got);
+            const ssize_t read = ::pread(m_fd, buffer + got, length - got, at);
+            if (read < 0 && errno == EINTR) {
+                continue;
+            }
+            if (read < 0) {
+                return Failure(m_shown, "the archive cannot be read (" + ErrnoText(errno) + ")");
+            }
+            if (read == 0) {
+                return Failure(m_shown, "the archive ended before all of " + Quoted(m_name) +
+                                            " could be read");
+            }
+            got += static_cast<std::size_t>(read);
         }
-        std::clearerr(pack.m_pFile);
-        return Failure(shown, "the archive ended before all of " + Quoted(name) + " could be read");
+        return {};
+    }
+
+private:
+    int m_fd;
+    const std::string& m_name;
+    const std::string& m_shown;
+    const MemberExtent& m_extent;
+};
+
+// Asks `proceed` whether to go on after `done` of `total` bytes.
+bool GoOn(const ExportProgress& proceed, std::uint64_t done, std::uint64_t total) {
+    return !proceed || proceed(done, total);
+}
+
+std::string Cancelled(const std::string& shown) {
+    return Failure(shown, "the save was cancelled");
+}
+
+// Overwrites the existing file at `path` with the member, for a folder where no temporary
+// file can be created. Nothing is changed when the file cannot be opened; a failure after
+// that is reported as a possibly incomplete file. Once the first byte is written, stopping
+// would leave a file that is neither the old one nor the new one, so the copy then runs to
+// its end whatever `proceed` answers.
+std::string WriteInPlace(const MemberReader& reader, const std::string& shown,
+                         const std::string& path, std::size_t length, char* buffer,
+                         const ExportProgress& proceed) {
+    if (!GoOn(proceed, 0, length)) {
+        return Cancelled(shown);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return Failure(shown, ErrnoText(errno));
+    }
+    std::string failure;
+    int error = 0;
+    for (std::uint64_t done = 0; done < length && failure.empty() && error == 0;) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
+        failure = reader.Read(done, buffer, piece);
+        for (std::size_t put = 0; failure.empty() && put < piece && error == 0;) {
+            const ssize_t written =
+                ::pwrite(fd, buffer + put, piece - put, static_cast<off_t>(done + put));
+            if (written < 0 && errno != EINTR) {
+                error = errno;
+            } else if (written > 0) {
+                put += static_cast<std::size_t>(written);
+            }
+        }
+        done += piece;
+        GoOn(proceed, done, length);
+    }
+    if (failure.empty() && error == 0 &&
+        (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && failure.empty() && error == 0) {
+        error = errno;
+    }
+    if (!failure.empty()) {
+        return failure.substr(0, failure.size() - 1) + "; the file may now be incomplete.";
+    }
+    if (error != 0) {
+        return Failure(shown,
+                       "its folder cannot be written to, and writing over the file "
+                       "failed (" +
+                           ErrnoText(error) + "); the file may now be incomplete");
     }
     return {};
 }
 
-// Replaces the destination with `length` bytes of `data`; in a folder that takes no new file,
-// an existing file is overwritten in place.
-std::string WriteMember(const std::string& shown, const Destination& destination, const char* data,
-                        std::size_t length) {
+// Copies the member into a new file that replaces the destination once it is complete; in a
+// folder that takes no new file, an existing file is overwritten in place.
+std::string CopyMember(const MemberReader& reader, const std::string& shown,
+                       const Destination& destination, std::size_t length, char* buffer,
+                       const ExportProgress& proceed) {
     FileReplacer replacer(destination.mode);
     if (destination.replacing) {
         replacer.KeepOwner(destination.existing.st_uid, destination.existing.st_gid);
     }
-    if (replacer.Replace(destination.path, data, length)) {
+    if (!replacer.Begin(destination.path)) {
+        const int error = replacer.Error();
+        if (destination.replacing && (error == EACCES || error == EPERM)) {
+            return WriteInPlace(reader, shown, destination.path, length, buffer, proceed);
+        }
+        return Failure(shown, ErrnoText(error));
+    }
+    if (!GoOn(proceed, 0, length)) {
+        return Cancelled(shown);
+    }
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
+        std::string failure = reader.Read(done, buffer, piece);
+        if (!failure.empty()) {
+            return failure;
+        }
+        if (!replacer.Write(buffer, piece)) {
+            return Failure(shown, "writing failed (" + ErrnoText(replacer.Error()) + ")");
+        }
+        done += piece;
+        if (!GoOn(proceed, done, length)) {
+            return Cancelled(shown);
+        }
+    }
+    if (replacer.Commit()) {
         return {};
     }
     const int error = replacer.Error();
-    switch (replacer.FailedStep()) {
-        case FileReplacer::Step::kCreate:
-            if (destination.replacing && (error == EACCES || error == EPERM)) {
-                return WriteInPlace(shown, destination.path, data, length);
-            }
-            return Failure(shown, ErrnoText(error));
-        case FileReplacer::Step::kWrite:
-            return Failure(shown, "writing failed (" + ErrnoText(error) + ")");
-        default:
-            return Failure(shown, ErrnoText(error));
-    }
+    return replacer.FailedStep() == FileReplacer::Step::kWrite
+               ? Failure(shown, "writing failed (" + ErrnoText(error) + ")")
+               : Failure(shown, ErrnoText(error));
 }
 }  // namespace
 
-std::string ExportMember(const CPackFile& pack, const char* member, const char* destination) {
+std::string ExportMember(const CPackFile& pack, const char* member, const char* destination,
+                         const ExportProgress& proceed) {
     const std::string shown = destination != nullptr ? destination : "";
     if (shown.empty()) {
         return "Could not save: no file name was given.";
@@ -233,9 +300,10 @@ std::string ExportMember(const CPackFile& pack, const char* member, const char* 
     if (!failure.empty()) {
         return failure;
     }
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(extent.length);
-    failure = ReadMember(pack, name, shown, extent, buffer.get());
-    return failure.empty() ? WriteMember(shown, target, buffer.get(), extent.length) : failure;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(
+        std::min<std::size_t>(kChunkBytes, std::max<std::size_t>(extent.length, 1)));
+    const MemberReader reader(pack, name, shown, extent);
+    return CopyMember(reader, shown, target, extent.length, buffer.get(), proceed);
 }
 
 std::string RefuseRunningArchive(const CPackFile& pack, const std::string& destination) {
