@@ -184,8 +184,9 @@ bool GoOn(const ExportProgress& proceed, std::uint64_t done, std::uint64_t total
     return !proceed || proceed(done, total);
 }
 
-std::string Cancelled(const std::string& shown) {
-    return Failure(shown, "the save was cancelled");
+// A copy the user stopped: nothing to tell them.
+std::string Cancelled() {
+    return {};
 }
 
 // Overwrites the existing file at `path` with the member, for a folder where no temporary
@@ -197,7 +198,7 @@ std::string WriteInPlace(const MemberReader& reader, const std::string& shown,
                          const std::string& path, std::size_t length, char* buffer,
                          const ExportProgress& proceed) {
     if (!GoOn(proceed, 0, length)) {
-        return Cancelled(shown);
+        return Cancelled();
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -257,7 +258,7 @@ std::string CopyMember(const MemberReader& reader, const std::string& shown,
         return Failure(shown, ErrnoText(error));
     }
     if (!GoOn(proceed, 0, length)) {
-        return Cancelled(shown);
+        return Cancelled();
     }
     for (std::uint64_t done = 0; done < length;) {
         const std::size_t piece =
@@ -271,7 +272,7 @@ std::string CopyMember(const MemberReader& reader, const std::string& shown,
         }
         done += piece;
         if (!GoOn(proceed, done, length)) {
-            return Cancelled(shown);
+            return Cancelled();
         }
     }
     if (replacer.Commit()) {

@@ -13,9 +13,10 @@
 using ExportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Copies the bytes of `member` (looked up case-insensitively) from the archive file of `pack`
-// to `destination`, a chunk at a time through one buffer of at most a megabyte. Returns an
-// empty string on success, otherwise the full message to show the user; on failure, and when
-// `proceed` stops the copy, `destination` is left exactly as it was. The bytes go to a
+// to `destination`, a chunk at a time through one buffer of at most a megabyte. Returns the
+// full message to show the user when the copy failed, otherwise an empty string: on success,
+// and when `proceed` stopped the copy. On failure and when stopped, `destination` is left
+// exactly as it was. The bytes go to a
 // temporary file in the destination's folder that replaces the destination only once it is
 // complete, so a full disk or a damaged archive never costs the user an existing file. Where
 // the folder forbids the temporary file, an existing writable file is overwritten in place
