@@ -43,6 +43,11 @@ row "engine render speed / plain libopenmpt (worst module)" "${worst#worst }" "�
 dd=$(awk '/^dd: / { print $2, $3; gsub(/[()]/, ""); print }' <<<"$export_" | head -1)
 ratio=$(grep -m1 '^dd: ' <<<"$export_" | grep -o 'ratio [0-9.]*')
 row "export of a 5 MB member / dd of the same bytes" "${ratio#ratio } (dd ${dd})" "≤ 1.5"
+read -r sparse_ms sparse_growth < <(awk '/^sparse member:/ { on = 1 }
+    on && /^ExportMember:/ { gsub(/[()+]/, ""); print $2, $NF; exit }' <<<"$export_")
+sparse_ratio=$(grep -m1 '^dd sparse,fsync:' <<<"$export_" | grep -o 'ratio [0-9.]*')
+row "export of a 1 GiB sparse member / dd conv=sparse,fsync" "${sparse_ratio#ratio } ($sparse_ms ms)" "≤ 1.5"
+row "peak resident memory growth over a 1 GiB export" "$sparse_growth MiB" "a few MB"
 if [ -n "$audio" ]; then
     read -r _ cpu ref_cpu < <(grep '^playing-cpu ' <<<"$audio")
     read -r _ wake ref_wake < <(grep '^playing-wakeups ' <<<"$audio")
