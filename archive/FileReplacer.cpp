@@ -67,10 +67,33 @@ private:
     std::string m_path;
 };
 
+namespace {
+// The process's umask as Linux shows it, without changing it; false where it is not shown.
+bool ReadUmask(mode_t& mask) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) {
+        return false;
+    }
+    char line[256];
+    unsigned int value = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+        found = std::sscanf(line, "Umask: %o", &value) == 1;
+    }
+    std::fclose(status);
+    mask = static_cast<mode_t>(value);
+    return found;
+}
+}  // namespace
+
 mode_t FileReplacer::DefaultMode() {
-    // The umask can only be read by setting it; callers write from one thread only.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // Setting the umask is the portable way to read it, but for a moment it would then be 0
+    // for every thread of the process, and a save runs beside the window's thread.
+    mode_t mask = 0;
+    if (!ReadUmask(mask)) {
+        mask = ::umask(0);
+        ::umask(mask);
+    }
     return kNewFileMode & ~mask;
 }
 
