@@ -189,54 +189,153 @@ std::string Cancelled() {
     return {};
 }
 
+// Writes all `length` bytes of `data` to `fd` at `at`; errno on failure, else 0.
+int WriteAt(int fd, const char* data, std::size_t length, std::uint64_t at) {
+    for (std::size_t put = 0; put < length;) {
+        const ssize_t written =
+            ::pwrite(fd, data + put, length - put, static_cast<off_t>(at + put));
+        if (written < 0 && errno != EINTR) {
+            return errno;
+        }
+        put += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+    return 0;
+}
+
+// Copies `length` bytes from the start of `from` to the start of `to` through `buffer`; true
+// when all of them arrived. While `goOn` answers true the copy continues.
+bool CopyFile(int from, int to, std::uint64_t length, char* buffer,
+              const std::function<bool()>& goOn) {
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
+        const ssize_t got = ::pread(from, buffer, piece, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || WriteAt(to, buffer, static_cast<std::size_t>(got), done) != 0 || !goOn()) {
+            return false;
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// The old contents of a file that is overwritten in place, kept in an unnamed temporary file
+// so that a cancelled or failed overwrite can put them back.
+class Backup {
+public:
+    Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    ~Backup() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+
+    // Copies the `length` bytes of `fd`; false when no copy could be made, or when `goOn`
+    // said to stop, which `stopped` then tells.
+    bool Take(int fd, std::uint64_t length, char* buffer, const std::function<bool()>& goOn) {
+        m_file = std::tmpfile();
+        m_length = length;
+        bool goingOn = true;
+        const bool taken = m_file != nullptr && CopyFile(fd, ::fileno(m_file), length, buffer, [&] {
+                               goingOn = goOn();
+                               return goingOn;
+                           });
+        stopped = !goingOn;
+        if (!taken && m_file != nullptr) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+        return taken;
+    }
+
+    bool Held() const { return m_file != nullptr; }
+
+    // Puts the old contents back into `fd`; false when that failed too.
+    bool Restore(int fd, char* buffer) const {
+        return CopyFile(::fileno(m_file), fd, m_length, buffer, [] { return true; }) &&
+               ::ftruncate(fd, static_cast<off_t>(m_length)) == 0 && ::fsync(fd) == 0;
+    }
+
+    bool stopped = false;
+
+private:
+    std::FILE* m_file = nullptr;
+    std::uint64_t m_length = 0;
+};
+
 // Overwrites the existing file at `path` with the member, for a folder where no temporary
-// file can be created. Nothing is changed when the file cannot be opened; a failure after
-// that is reported as a possibly incomplete file. Once the first byte is written, stopping
-// would leave a file that is neither the old one nor the new one, so the copy then runs to
-// its end whatever `proceed` answers.
+// file can be created. Nothing is changed when the file cannot be opened. The old contents
+// are copied aside first, so that Cancel or a failure part-way puts them back; where no copy
+// can be made, the overwrite runs to its end and a failure is reported as a possibly
+// incomplete file.
 std::string WriteInPlace(const MemberReader& reader, const std::string& shown,
                          const std::string& path, std::size_t length, char* buffer,
                          const ExportProgress& proceed) {
     if (!GoOn(proceed, 0, length)) {
         return Cancelled();
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // a file the user may not read back
+    }
     if (fd < 0) {
         return Failure(shown, ErrnoText(errno));
     }
+    struct stat old {};
+    Backup backup;
+    if (::fstat(fd, &old) == 0 &&
+        !backup.Take(fd, static_cast<std::uint64_t>(old.st_size), buffer,
+                     [&] { return GoOn(proceed, 0, length); }) &&
+        backup.stopped) {
+        ::close(fd);
+        return Cancelled();
+    }
     std::string failure;
     int error = 0;
-    for (std::uint64_t done = 0; done < length && failure.empty() && error == 0;) {
+    bool stopped = false;
+    for (std::uint64_t done = 0; done < length && failure.empty() && error == 0 && !stopped;) {
         const std::size_t piece =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
         failure = reader.Read(done, buffer, piece);
-        for (std::size_t put = 0; failure.empty() && put < piece && error == 0;) {
-            const ssize_t written =
-                ::pwrite(fd, buffer + put, piece - put, static_cast<off_t>(done + put));
-            if (written < 0 && errno != EINTR) {
-                error = errno;
-            } else if (written > 0) {
-                put += static_cast<std::size_t>(written);
-            }
+        if (failure.empty()) {
+            error = WriteAt(fd, buffer, piece, done);
         }
         done += piece;
-        GoOn(proceed, done, length);
+        // Without the old contents at hand, stopping would leave neither file.
+        stopped = !GoOn(proceed, done, length) && backup.Held();
     }
-    if (failure.empty() && error == 0 &&
+    if (failure.empty() && error == 0 && !stopped &&
         (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)) {
         error = errno;
     }
-    if (::close(fd) != 0 && failure.empty() && error == 0) {
+    const bool undone =
+        (stopped || !failure.empty() || error != 0) && backup.Held() && backup.Restore(fd, buffer);
+    if (::close(fd) != 0 && failure.empty() && error == 0 && !stopped) {
         error = errno;
     }
+    const std::string outcome =
+        undone ? "; the file was left as it was" : "; the file may now be incomplete";
+    if (stopped && undone) {
+        return Cancelled();
+    }
+    if (stopped) {
+        return Failure(shown,
+                       "writing over the file was stopped, and putting its old contents "
+                       "back failed" +
+                           outcome);
+    }
     if (!failure.empty()) {
-        return failure.substr(0, failure.size() - 1) + "; the file may now be incomplete.";
+        return failure.substr(0, failure.size() - 1) + outcome + ".";
     }
     if (error != 0) {
         return Failure(shown,
                        "its folder cannot be written to, and writing over the file "
                        "failed (" +
-                           ErrnoText(error) + "); the file may now be incomplete");
+                           ErrnoText(error) + ")" + outcome);
     }
     return {};
 }
@@ -301,8 +400,9 @@ std::string ExportMember(const CPackFile& pack, const char* member, const char* 
     if (!failure.empty()) {
         return failure;
     }
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(
-        std::min<std::size_t>(kChunkBytes, std::max<std::size_t>(extent.length, 1)));
+    // Whole chunks also for a small member: the old contents an overwrite in place copies
+    // aside pass through the same buffer.
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     const MemberReader reader(pack, name, shown, extent);
     return CopyMember(reader, shown, target, extent.length, buffer.get(), proceed);
 }
