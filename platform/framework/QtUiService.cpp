@@ -196,10 +196,12 @@ void QtUiService::RunWork(const std::string& text, const std::function<void(Work
 
     // Short work is waited for without a box; input waits until it has ended, while painting
     // and the desktop's requests go on.
-    const auto started = std::chrono::steady_clock::now();
-    QTimer::singleShot(kShowWorkAfter, &relay, [&wait] { wait.quit(); });
-    while (!progress.finished && std::chrono::steady_clock::now() - started < kShowWorkAfter &&
-           !StopSignals::Requested()) {
+    bool showDue = false;
+    QTimer::singleShot(kShowWorkAfter, Qt::PreciseTimer, &relay, [&] {
+        showDue = true;
+        wait.quit();
+    });
+    while (!progress.finished && !showDue && !StopSignals::Requested()) {
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
