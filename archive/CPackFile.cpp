@@ -68,12 +68,15 @@ std::int32_t CPackFile::ReadDirectory(const char* path) {
         return 1;
     }
 
-    // Size the directory by what the file can hold, so a hostile count allocates nothing
-    // beyond the file's own size; a shorter directory is read as far as it goes.
+    // A count beyond the end of the file is a directory cut short and read as far as it
+    // goes; what remains must fit the reader's limit.
     const long directoryStart = static_cast<long>(m_nBase) + static_cast<long>(sizeof m_header);
     const long available = FileLength(m_pFile) - directoryStart;
     const long wanted = std::min<long>(
         m_header.filcn, std::max(0L, available) / static_cast<long>(sizeof(PackEntry)));
+    if (wanted > kMaxDirectoryEntries) {
+        return 1;
+    }
     m_pDirectory = std::make_unique<PackEntry[]>(static_cast<std::size_t>(wanted) + 1);
     const std::size_t read = std::fread(m_pDirectory.get(), sizeof(PackEntry),
                                         static_cast<std::size_t>(wanted), m_pFile);

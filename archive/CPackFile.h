@@ -10,6 +10,13 @@
 
 class CPackFile {
 public:
+    // The most directory entries the reader takes in. Archives hold tens to thousands of
+    // members; this leaves room for ten times a hundred thousand while the directory stays
+    // at 22 MiB. A longer directory is refused before anything is allocated: its count comes
+    // from the header and its room from the file's length, and a sparse file has length
+    // without data, so neither says how much memory a real directory needs.
+    static constexpr std::int32_t kMaxDirectoryEntries = 1 << 20;
+
     CPackFile();
     CPackFile(const CPackFile&) = delete;
     CPackFile& operator=(const CPackFile&) = delete;

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class FileReplacer {
@@ -18,17 +20,30 @@ public:
 
     // The new file gets `mode` and, when `keepOwner`, the owner `uid`/`gid` (best effort:
     // only the owner's own groups or root may hand a file on).
-    explicit FileReplacer(mode_t mode) : m_mode(mode) {}
+    explicit FileReplacer(mode_t mode);
+    ~FileReplacer();  // abandons a new file that was not committed
+    FileReplacer(const FileReplacer&) = delete;
+    FileReplacer& operator=(const FileReplacer&) = delete;
     void KeepOwner(uid_t uid, gid_t gid);
 
-    // Writes `length` bytes of `data` to `path`; true on success, else false with the
-    // failed step and its errno kept.
+    // Writes `length` bytes of `data` to `path` at once: Begin, Write and Commit.
     bool Replace(const std::string& path, const void* data, std::size_t length);
+
+    // Piece by piece, for contents too large to hold: Begin creates the new file beside
+    // `path`, each Write appends to it, and Commit puts it in place of `path`. Each answers
+    // false with the failed step and its errno kept; the new file is then removed, as it is
+    // by Abandon and by the destructor when Commit has not succeeded.
+    bool Begin(const std::string& path);
+    bool Write(const void* data, std::size_t length);
+    bool Commit();
+    void Abandon();
 
     Step FailedStep() const { return m_step; }
     int Error() const { return m_error; }
 
 private:
+    class TemporaryFile;
+
     bool Fail(Step step, int error);
 
     mode_t m_mode;
@@ -37,4 +52,7 @@ private:
     gid_t m_gid = 0;
     Step m_step = Step::kNone;
     int m_error = 0;
+    std::string m_path;
+    std::unique_ptr<TemporaryFile> m_temporary;
+    std::uint64_t m_length = 0;  // bytes written so far
 };

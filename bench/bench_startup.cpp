@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +52,9 @@ constexpr int kTrackCounts[] = {3, 28, 99};
 constexpr int kSharedRecords = 400;
 constexpr std::size_t kLargeModuleBytes = 10u << 20;
 constexpr int kSharedRuns = 3;
+// Archives whose header claims 0x7fffffff entries and whose directory is a hole of a sparse
+// file: the length costs no disk, and must cost no memory either.
+constexpr std::uint64_t kSparseLengths[] = {2ULL << 30, 30ULL << 30};
 
 const Clock::time_point g_processStart = Clock::now();
 std::atomic<double> g_firstSampleMs{-1};
@@ -86,11 +90,13 @@ public:
             if (widget != nullptr && widget->isWindow()) {
                 g_windowMs = MsSinceStart();
                 g_windowRssKb = ResidentKilobytes();
-                // The window stays until the first sound has arrived, or for two seconds.
+                // The window stays until the first sound has arrived, or for two seconds; a
+                // start-up message box, which no sound follows, goes at once.
                 auto* poll = new QTimer(widget);
                 const double shown = g_windowMs;
-                QObject::connect(poll, &QTimer::timeout, widget, [widget, shown] {
-                    if (g_firstSampleMs.load() >= 0 || MsSinceStart() - shown > 2000) {
+                const bool box = qobject_cast<QMessageBox*>(widget) != nullptr;
+                QObject::connect(poll, &QTimer::timeout, widget, [widget, shown, box] {
+                    if (box || g_firstSampleMs.load() >= 0 || MsSinceStart() - shown > 2000) {
                         widget->close();
                     }
                 });
@@ -195,6 +201,27 @@ bool BuildArchive(const std::string& folder, int count, std::size_t& moduleBytes
         return false;
     }
     return true;
+}
+
+// The 3-track archive's bytes at the start of a sparse file of `length` bytes whose header
+// claims 0x7fffffff directory entries.
+bool BuildSparseArchive(const std::string& folder, std::uint64_t length) {
+    std::size_t moduleBytes = 0;
+    if (!BuildArchive(folder, 3, moduleBytes)) {
+        return false;
+    }
+    const std::string path = folder + "/marivenn.dat";
+    const std::int32_t count = INT32_MAX;
+    const int fd = open(path.c_str(), O_WRONLY);
+    const bool written = fd >= 0 && pwrite(fd, &count, sizeof count, 14) == sizeof count &&
+                         ftruncate(fd, static_cast<off_t>(length)) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!written) {
+        std::perror(path.c_str());
+    }
+    return written;
 }
 
 // A module of `bytes` bytes, nearly all of it one long looped sample of a chord, which its
@@ -315,6 +342,43 @@ int main(int argc, char** argv) {
         "runs: window %.1f ms, peak resident %.1f MiB\n",
         kSharedRecords, moduleBytes / 1048576.0, archiveBytes / 1048576.0, kSharedRuns,
         Median(windows), Median(peaks) / 1024.0);
+
+    // Anchored by a start without any archive, which shows the same box.
+    std::printf(
+        "\nstart-up to the first window (the \"Can't open\" box), median of %d runs; archive GB "
+        "0 is none\n",
+        kRuns);
+    std::printf("%-10s  %10s  %10s  %12s\n", "", "archive GB", "window ms", "peak MiB");
+    const auto boxRow = [&](std::uint64_t length, const std::string& where) {
+        std::vector<double> shown;
+        std::vector<long> peak;
+        for (int run = 0; run < kRuns; ++run) {
+            RunFigures figures;
+            if (!RunOnce(self, where, figures)) {
+                std::fprintf(stderr, "run %d with %llu GB failed\n", run,
+                             static_cast<unsigned long long>(length >> 30));
+                return false;
+            }
+            shown.push_back(figures.windowMs);
+            peak.push_back(figures.peakKb);
+        }
+        std::printf("%-10s  %10llu  %10.1f  %12.1f\n", "sparse-box",
+                    static_cast<unsigned long long>(length >> 30), Median(shown),
+                    Median(peak) / 1024.0);
+        return true;
+    };
+    const std::string none = root + "/none";
+    fs::create_directories(none);
+    if (!boxRow(0, none)) {
+        return 1;
+    }
+    for (const std::uint64_t length : kSparseLengths) {
+        const std::string where = root + "/sparse" + std::to_string(length >> 30);
+        fs::create_directories(where);
+        if (!BuildSparseArchive(where, length) || !boxRow(length, where)) {
+            return 1;
+        }
+    }
     fs::remove_all(root);
     return 0;
 }

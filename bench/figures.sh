@@ -27,6 +27,14 @@ peak=$(grep -o 'peak resident [0-9.]* MiB' <<<"$shared")
 window=$(grep -o 'window [0-9.]* ms' <<<"$shared")
 row "peak resident memory, $records naming one ${module#module of } module" "${peak#peak resident }" "< 150 MB"
 row "start-up to window shown, $records naming one ${module#module of } module" "${window#window }" "< 3 s"
+while read -r gb window peak; do
+    if [ "$gb" = 0 ]; then
+        row "start-up to the \"Can't open\" box, no archive (anchor)" "$window ms, peak $peak MiB" "—"
+    else
+        row "start-up to the \"Can't open\" box, $gb GB sparse archive claiming 0x7fffffff entries" \
+            "$window ms, peak $peak MiB" "< 1 s, < 100 MB"
+    fi
+done < <(awk '$1 == "sparse-box" { print $2, $3, $4 }' <<<"$startup")
 growth=$(grep -o 'growth [0-9.]* MB' <<<"$engine" | head -1)
 modules=$(grep -o '[0-9.]* MB of modules' <<<"$engine" | head -1)
 row "engine memory growth, 99 loaded tracks" "${growth#growth } for $modules" "≤ 2 × modules + 8 MB"
@@ -35,6 +43,11 @@ row "engine render speed / plain libopenmpt (worst module)" "${worst#worst }" "�
 dd=$(awk '/^dd: / { print $2, $3; gsub(/[()]/, ""); print }' <<<"$export_" | head -1)
 ratio=$(grep -m1 '^dd: ' <<<"$export_" | grep -o 'ratio [0-9.]*')
 row "export of a 5 MB member / dd of the same bytes" "${ratio#ratio } (dd ${dd})" "≤ 1.5"
+read -r sparse_ms sparse_growth < <(awk '/^sparse member:/ { on = 1 }
+    on && /^ExportMember:/ { gsub(/[()+]/, ""); print $2, $NF; exit }' <<<"$export_")
+sparse_ratio=$(grep -m1 '^dd sparse,fsync:' <<<"$export_" | grep -o 'ratio [0-9.]*')
+row "export of a 1 GiB sparse member / dd conv=sparse,fsync" "${sparse_ratio#ratio } ($sparse_ms ms)" "≤ 1.5"
+row "peak resident memory growth over a 1 GiB export" "$sparse_growth MiB" "a few MB"
 if [ -n "$audio" ]; then
     read -r _ cpu ref_cpu < <(grep '^playing-cpu ' <<<"$audio")
     read -r _ wake ref_wake < <(grep '^playing-wakeups ' <<<"$audio")

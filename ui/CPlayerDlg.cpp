@@ -1,12 +1,14 @@
 #include "ui/CPlayerDlg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "archive/CPackFile.h"
 #include "platform/framework/CFileDialog.h"
 #include "platform/framework/CMenu.h"
+#include "platform/framework/UiService.h"
 #include "playback/AudioLibrary.h"
 #include "playback/TrackList.h"
 #include "ui/CAboutDlg.h"
@@ -34,6 +36,12 @@ std::string OneLine(std::string text) {
         }
     }
     return text;
+}
+
+// What the box of a long save says: the file being written, without its folder.
+std::string SavingText(const char* destination) {
+    const std::string path = destination != nullptr ? destination : "";
+    return "Saving \"" + path.substr(path.rfind('/') + 1) + "\"\u2026";
 }
 
 // The file name a Save proposes: the record's name without any folder part, so a catalogue
@@ -303,7 +311,15 @@ void CPlayerDlg::OnSave() {
 }
 
 void CPlayerDlg::SaveMember(const char* member, const char* destination) {
-    const std::string failure = ExportMember(thePack, member, destination);
+    // A large member or a slow device can make the copy long: it runs beside the window,
+    // which goes on painting, and shows its progress with a Cancel button.
+    std::string failure;
+    AfxGetUiService().RunWork(SavingText(destination), [&](WorkProgress& progress) {
+        failure = ExportMember(thePack, member, destination,
+                               [&progress](std::uint64_t done, std::uint64_t total) {
+                                   return progress.Report(done, total);
+                               });
+    });
     if (!failure.empty()) {
         AfxMessageBox(failure, MB_OK | MB_ICONEXCLAMATION);
     }

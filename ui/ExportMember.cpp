@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 // Permission bits carried over from a file that is replaced.
 constexpr mode_t kPermissionBits = 07777;
+// The copy's one buffer: few system calls per member, and nothing the player's memory notices.
+constexpr std::size_t kChunkBytes = 1u << 20;
 
 std::string Failure(const std::string& destination, const std::string& reason) {
     return "Could not save \"" + destination + "\": " + reason + ".";
@@ -71,39 +74,6 @@ bool ResolveLinks(std::string& path) {
     }
     errno = ELOOP;
     return false;
-}
-
-// Overwrites the existing file at `path` with `length` bytes of `data`, for a folder where no
-// temporary file can be created. Nothing is changed when the file cannot be opened; a
-// failure after that is reported as a possibly incomplete file.
-std::string WriteInPlace(const std::string& shown, const std::string& path, const char* data,
-                         std::size_t length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return Failure(shown, ErrnoText(errno));
-    }
-    int error = 0;
-    for (std::size_t done = 0; done < length && error == 0;) {
-        const ssize_t written = ::pwrite(fd, data + done, length - done, static_cast<off_t>(done));
-        if (written < 0 && errno != EINTR) {
-            error = errno;
-        } else if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        }
-    }
-    if (error == 0 && (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        return Failure(shown,
-                       "its folder cannot be written to, and writing over the file "
-                       "failed (" +
-                           ErrnoText(error) + "); the file may now be incomplete");
-    }
-    return {};
 }
 
 // Where an archive member lies, checked against the archive as it is now.
@@ -173,52 +143,249 @@ std::string ResolveDestination(const std::string& shown, const struct stat& arch
     return {};
 }
 
-// Reads the whole member before anything is created, so no failure can touch the disk.
-std::string ReadMember(const CPackFile& pack, const std::string& name, const std::string& shown,
-                       const MemberExtent& extent, char* buffer) {
-    if (::fseeko(pack.m_pFile, static_cast<off_t>(extent.offset), SEEK_SET) != 0) {
-        return Failure(shown, "the archive cannot be read (" + ErrnoText(errno) + ")");
-    }
-    const std::size_t length = extent.length;
-    if (length > 0 && std::fread(buffer, 1, length, pack.m_pFile) != length) {
-        if (std::ferror(pack.m_pFile) != 0) {
-            const int error = errno;
-            std::clearerr(pack.m_pFile);
-            return Failure(shown, "the archive cannot be read (" + ErrnoText(error) + ")");
+// The member's bytes, read a chunk at a time from the archive at their own positions, so the
+// reader's stream and its buffer are left alone.
+class MemberReader {
+public:
+    MemberReader(const CPackFile& pack, const std::string& name, const std::string& shown,
+                 const MemberExtent& extent)
+        : m_fd(::fileno(pack.m_pFile)), m_name(name), m_shown(shown), m_extent(extent) {}
+
+    // Reads the `length` bytes from `done` on into `buffer`; a failure text otherwise.
+    std::string Read(std::uint64_t done, char* buffer, std::size_t length) const {
+        for (std::size_t got = 0; got < length;) {
+            const off_t at =
+                static_cast<off_t>(static_cast<std::uint64_t>(m_extent.offset) + done + got);
+            const ssize_t read = ::pread(m_fd, buffer + got, length - got, at);
+            if (read < 0 && errno == EINTR) {
+                continue;
+            }
+            if (read < 0) {
+                return Failure(m_shown, "the archive cannot be read (" + ErrnoText(errno) + ")");
+            }
+            if (read == 0) {
+                return Failure(m_shown, "the archive ended before all of " + Quoted(m_name) +
+                                            " could be read");
+            }
+            got += static_cast<std::size_t>(read);
         }
-        std::clearerr(pack.m_pFile);
-        return Failure(shown, "the archive ended before all of " + Quoted(name) + " could be read");
+        return {};
+    }
+
+private:
+    int m_fd;
+    const std::string& m_name;
+    const std::string& m_shown;
+    const MemberExtent& m_extent;
+};
+
+// Asks `proceed` whether to go on after `done` of `total` bytes.
+bool GoOn(const ExportProgress& proceed, std::uint64_t done, std::uint64_t total) {
+    return !proceed || proceed(done, total);
+}
+
+// A copy the user stopped: nothing to tell them.
+std::string Cancelled() {
+    return {};
+}
+
+// Writes all `length` bytes of `data` to `fd` at `at`; errno on failure, else 0.
+int WriteAt(int fd, const char* data, std::size_t length, std::uint64_t at) {
+    for (std::size_t put = 0; put < length;) {
+        const ssize_t written =
+            ::pwrite(fd, data + put, length - put, static_cast<off_t>(at + put));
+        if (written < 0 && errno != EINTR) {
+            return errno;
+        }
+        put += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+    return 0;
+}
+
+// Copies `length` bytes from the start of `from` to the start of `to` through `buffer`; true
+// when all of them arrived. While `goOn` answers true the copy continues.
+bool CopyFile(int from, int to, std::uint64_t length, char* buffer,
+              const std::function<bool()>& goOn) {
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
+        const ssize_t got = ::pread(from, buffer, piece, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || WriteAt(to, buffer, static_cast<std::size_t>(got), done) != 0 || !goOn()) {
+            return false;
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// The old contents of a file that is overwritten in place, kept in an unnamed temporary file
+// so that a cancelled or failed overwrite can put them back.
+class Backup {
+public:
+    Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    ~Backup() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+
+    // Copies the `length` bytes of `fd`; false when no copy could be made, or when `goOn`
+    // said to stop, which `stopped` then tells.
+    bool Take(int fd, std::uint64_t length, char* buffer, const std::function<bool()>& goOn) {
+        m_file = std::tmpfile();
+        m_length = length;
+        bool goingOn = true;
+        const bool taken = m_file != nullptr && CopyFile(fd, ::fileno(m_file), length, buffer, [&] {
+                               goingOn = goOn();
+                               return goingOn;
+                           });
+        stopped = !goingOn;
+        if (!taken && m_file != nullptr) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+        return taken;
+    }
+
+    bool Held() const { return m_file != nullptr; }
+
+    // Puts the old contents back into `fd`; false when that failed too.
+    bool Restore(int fd, char* buffer) const {
+        return CopyFile(::fileno(m_file), fd, m_length, buffer, [] { return true; }) &&
+               ::ftruncate(fd, static_cast<off_t>(m_length)) == 0 && ::fsync(fd) == 0;
+    }
+
+    bool stopped = false;
+
+private:
+    std::FILE* m_file = nullptr;
+    std::uint64_t m_length = 0;
+};
+
+// Overwrites the existing file at `path` with the member, for a folder where no temporary
+// file can be created. Nothing is changed when the file cannot be opened. The old contents
+// are copied aside first, so that Cancel or a failure part-way puts them back; where no copy
+// can be made, the overwrite runs to its end and a failure is reported as a possibly
+// incomplete file.
+std::string WriteInPlace(const MemberReader& reader, const std::string& shown,
+                         const std::string& path, std::size_t length, char* buffer,
+                         const ExportProgress& proceed) {
+    if (!GoOn(proceed, 0, length)) {
+        return Cancelled();
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // a file the user may not read back
+    }
+    if (fd < 0) {
+        return Failure(shown, ErrnoText(errno));
+    }
+    struct stat old {};
+    Backup backup;
+    if (::fstat(fd, &old) == 0 &&
+        !backup.Take(fd, static_cast<std::uint64_t>(old.st_size), buffer,
+                     [&] { return GoOn(proceed, 0, length); }) &&
+        backup.stopped) {
+        ::close(fd);
+        return Cancelled();
+    }
+    std::string failure;
+    int error = 0;
+    bool stopped = false;
+    for (std::uint64_t done = 0; done < length && failure.empty() && error == 0 && !stopped;) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
+        failure = reader.Read(done, buffer, piece);
+        if (failure.empty()) {
+            error = WriteAt(fd, buffer, piece, done);
+        }
+        done += piece;
+        // Without the old contents at hand, stopping would leave neither file.
+        stopped = !GoOn(proceed, done, length) && backup.Held();
+    }
+    if (failure.empty() && error == 0 && !stopped &&
+        (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)) {
+        error = errno;
+    }
+    const bool undone =
+        (stopped || !failure.empty() || error != 0) && backup.Held() && backup.Restore(fd, buffer);
+    if (::close(fd) != 0 && failure.empty() && error == 0 && !stopped) {
+        error = errno;
+    }
+    const std::string outcome =
+        undone ? "; the file was left as it was" : "; the file may now be incomplete";
+    if (stopped && undone) {
+        return Cancelled();
+    }
+    if (stopped) {
+        return Failure(shown,
+                       "writing over the file was stopped, and putting its old contents "
+                       "back failed" +
+                           outcome);
+    }
+    if (!failure.empty()) {
+        return failure.substr(0, failure.size() - 1) + outcome + ".";
+    }
+    if (error != 0) {
+        return Failure(shown,
+                       "its folder cannot be written to, and writing over the file "
+                       "failed (" +
+                           ErrnoText(error) + ")" + outcome);
     }
     return {};
 }
 
-// Replaces the destination with `length` bytes of `data`; in a folder that takes no new file,
-// an existing file is overwritten in place.
-std::string WriteMember(const std::string& shown, const Destination& destination, const char* data,
-                        std::size_t length) {
+// Copies the member into a new file that replaces the destination once it is complete; in a
+// folder that takes no new file, an existing file is overwritten in place.
+std::string CopyMember(const MemberReader& reader, const std::string& shown,
+                       const Destination& destination, std::size_t length, char* buffer,
+                       const ExportProgress& proceed) {
     FileReplacer replacer(destination.mode);
     if (destination.replacing) {
         replacer.KeepOwner(destination.existing.st_uid, destination.existing.st_gid);
     }
-    if (replacer.Replace(destination.path, data, length)) {
+    if (!replacer.Begin(destination.path)) {
+        const int error = replacer.Error();
+        if (destination.replacing && (error == EACCES || error == EPERM)) {
+            return WriteInPlace(reader, shown, destination.path, length, buffer, proceed);
+        }
+        return Failure(shown, ErrnoText(error));
+    }
+    if (!GoOn(proceed, 0, length)) {
+        return Cancelled();
+    }
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
+        std::string failure = reader.Read(done, buffer, piece);
+        if (!failure.empty()) {
+            return failure;
+        }
+        if (!replacer.Write(buffer, piece)) {
+            return Failure(shown, "writing failed (" + ErrnoText(replacer.Error()) + ")");
+        }
+        done += piece;
+        if (!GoOn(proceed, done, length)) {
+            return Cancelled();
+        }
+    }
+    if (replacer.Commit()) {
         return {};
     }
     const int error = replacer.Error();
-    switch (replacer.FailedStep()) {
-        case FileReplacer::Step::kCreate:
-            if (destination.replacing && (error == EACCES || error == EPERM)) {
-                return WriteInPlace(shown, destination.path, data, length);
-            }
-            return Failure(shown, ErrnoText(error));
-        case FileReplacer::Step::kWrite:
-            return Failure(shown, "writing failed (" + ErrnoText(error) + ")");
-        default:
-            return Failure(shown, ErrnoText(error));
-    }
+    return replacer.FailedStep() == FileReplacer::Step::kWrite
+               ? Failure(shown, "writing failed (" + ErrnoText(error) + ")")
+               : Failure(shown, ErrnoText(error));
 }
 }  // namespace
 
-std::string ExportMember(const CPackFile& pack, const char* member, const char* destination) {
+std::string ExportMember(const CPackFile& pack, const char* member, const char* destination,
+                         const ExportProgress& proceed) {
     const std::string shown = destination != nullptr ? destination : "";
     if (shown.empty()) {
         return "Could not save: no file name was given.";
@@ -233,9 +400,11 @@ std::string ExportMember(const CPackFile& pack, const char* member, const char* 
     if (!failure.empty()) {
         return failure;
     }
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(extent.length);
-    failure = ReadMember(pack, name, shown, extent, buffer.get());
-    return failure.empty() ? WriteMember(shown, target, buffer.get(), extent.length) : failure;
+    // Whole chunks also for a small member: the old contents an overwrite in place copies
+    // aside pass through the same buffer.
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    const MemberReader reader(pack, name, shown, extent);
+    return CopyMember(reader, shown, target, extent.length, buffer.get(), proceed);
 }
 
 std::string RefuseRunningArchive(const CPackFile& pack, const std::string& destination) {

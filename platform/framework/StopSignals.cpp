@@ -26,10 +26,34 @@ void OnStopSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }
+
+// Moves `descriptor` to 3 or above when it is one of the standard descriptors, which a
+// process started with them closed hands out first: a pipe end there would carry whatever is
+// written to standard output or error. False when it cannot be moved.
+bool KeepOffStandardStreams(int& descriptor) {
+    if (descriptor > STDERR_FILENO) {
+        return true;
+    }
+    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(descriptor);
+    descriptor = moved;
+    return moved >= 0;
+}
 }  // namespace
 
 void StopSignals::InstallHandlers() {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    const bool readEnd = KeepOffStandardStreams(g_pipe[0]);
+    const bool writeEnd = KeepOffStandardStreams(g_pipe[1]);
+    if (!readEnd || !writeEnd) {
+        for (int& end : g_pipe) {
+            if (end >= 0) {
+                ::close(end);
+            }
+            end = -1;
+        }
         return;
     }
     struct sigaction action {};

@@ -3,6 +3,7 @@
 // scripted one that answers from a list and logs what was asked.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,15 @@ struct FileDialogRequest {
     std::function<std::string(const std::string& path)> refuse;
 };
 
+// What a piece of work that runs on a worker thread tells the box that shows it.
+class WorkProgress {
+public:
+    virtual ~WorkProgress() = default;
+    // From the worker: `done` of `total` units are done. False once the user has cancelled;
+    // the work should then undo what it did and end.
+    virtual bool Report(std::uint64_t done, std::uint64_t total) = 0;
+};
+
 class UiService {
 public:
     virtual ~UiService() = default;
@@ -32,6 +42,13 @@ public:
 
     // Asks the help engine to show `context` of `helpFile`; false when it cannot start.
     virtual bool ShowHelp(const std::string& helpFile, unsigned long context) = 0;
+
+    // Runs `work` on a worker thread and returns once it has ended. Meanwhile the windows go
+    // on painting and the desktop's requests are answered, but they take no input; once the
+    // work has taken longer than a second, a modal box shows `text`, how far the work has
+    // come and a Cancel button. An exception that leaves `work` is thrown again here.
+    virtual void RunWork(const std::string& text,
+                         const std::function<void(WorkProgress&)>& work) = 0;
 };
 
 // The installed service. Installing replaces the previous one without taking ownership.

@@ -108,6 +108,18 @@ TEST_F(StartupTest, ArchiveWithoutCatalogueShowsOneStopBox) {
     EXPECT_EQ(windowsDuringBoxes, 0);
 }
 
+// A count no archive needs, backed by a file of holes: refused at once, in little memory.
+TEST_F(StartupTest, HugeSparseDirectoryShowsCannotOpen) {
+    Bytes bytes = MakePack({MakeCatalogue({{"ONE.MOD", "One"}}), {"ONE.MOD", Pattern(30)}});
+    PutInt32(bytes, offsetof(PackHeader, filcn), INT32_MAX);
+    dir.WriteSparse("marivenn.dat", bytes, 30ULL << 30);
+    Run();
+    EXPECT_EQ(
+        ui.boxes,
+        (std::vector<LoggedBox>{{"marivenn", "Can't open MARIVENN.DAT!", MB_OK | MB_ICONSTOP}}));
+    EXPECT_EQ(audio.calls, kLibraryStart);
+}
+
 TEST_F(StartupTest, BoxesAreTitledWithTheExecutablesOwnName) {
     Run("/opt/elsewhere/Jukebox.bin");
     ASSERT_EQ(ui.boxes.size(), 1u);

@@ -1,6 +1,7 @@
 #include "archive/CPackFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,69 @@ TEST_F(PackFileTest, HugeCountIsADirectoryCutShort) {
         EXPECT_EQ(reader.SizeOf("one.mod"), 3);
         std::fclose(reader.m_pFile);
     }
+}
+
+// Peak resident memory of this process so far, in MiB.
+double PeakResidentMiB() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Header and count of an archive whose directory is a hole: the file has length but no data,
+// so neither the count nor the length says what a directory needs.
+TEST_F(PackFileTest, SparseDirectoriesOpenOrAreRefusedQuicklyInLittleMemory) {
+    constexpr std::uint64_t kGiB = 1ULL << 30;
+    constexpr std::int32_t kLimit = CPackFile::kMaxDirectoryEntries;
+    struct SparseCase {
+        const char* what;
+        std::uint64_t length;
+        std::int32_t count;
+        std::int32_t result;
+    };
+    const SparseCase cases[] = {
+        {"2 GB, count 0x7fffffff", 2 * kGiB, INT32_MAX, 1},
+        {"30 GB, count 0x7fffffff", 30 * kGiB, INT32_MAX, 1},
+        {"2 GB, count one past the limit", 2 * kGiB, kLimit + 1, 1},
+        {"2 GB, count at the limit", 2 * kGiB, kLimit, 0},
+        {"count 0x7fffffff, file ends after the limit's entries", EntryAt(kLimit), INT32_MAX, 0},
+    };
+    for (const SparseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes header(kHeaderSize);
+        std::memcpy(header.data(), kPackMagic, sizeof kPackMagic);
+        PutInt32(header, offsetof(PackHeader, filcn), c.count);
+        const std::string path = dir.WriteSparse("sparse.dat", header, c.length);
+        CPackFile reader;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(reader.Open(path.c_str()), c.result);
+        // A directory of holes holds only empty names, and no query matches one.
+        EXPECT_EQ(reader.OffsetOf("music.dat"), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(reader.m_nEntries, c.result == 0 ? kLimit : 0);
+        EXPECT_TRUE(ui.boxes.empty());
+        if (reader.m_pFile != nullptr) {
+            std::fclose(reader.m_pFile);
+        }
+    }
+    EXPECT_LT(PeakResidentMiB(), 100.0);
+}
+
+TEST_F(PackFileTest, HundredThousandMembersOpen) {
+    constexpr int kMembers = 100000;
+    std::vector<PackMember> members;
+    members.reserve(kMembers);
+    for (int i = 0; i < kMembers; ++i) {
+        members.push_back(
+            {"M" + std::to_string(i) + ".MOD", Pattern(1, static_cast<std::uint8_t>(i))});
+    }
+    const Bytes bytes = MakePack(members);
+    ASSERT_EQ(OpenBytes(bytes), 0);
+    EXPECT_EQ(pack.m_nEntries, kMembers);
+    const std::int32_t last = pack.OffsetOf("m99999.mod");
+    ASSERT_NE(last, 0);
+    EXPECT_EQ(pack.SizeOf("m99999.mod"), 1);
+    EXPECT_EQ(bytes[static_cast<std::size_t>(last)], static_cast<std::uint8_t>(99999));
 }
 
 TEST_F(PackFileTest, EntriesNeverReadAreNeverMatched) {

@@ -37,3 +37,16 @@ bool ScriptedUiService::ShowHelp(const std::string& helpFile, unsigned long cont
     helpRequests.push_back({helpFile, context});
     return helpStarts;
 }
+
+void ScriptedUiService::RunWork(const std::string& text,
+                                const std::function<void(WorkProgress&)>& work) {
+    works.push_back(text);
+    if (onWork) {
+        onWork(text, work);
+        return;
+    }
+    struct GoOn final : WorkProgress {
+        bool Report(std::uint64_t, std::uint64_t) override { return true; }
+    } progress;
+    work(progress);
+}

@@ -40,8 +40,15 @@ public:
     bool helpStarts = true;
     // Runs inside each message box, while it would be on screen.
     std::function<void(const LoggedBox&)> onBox;
+    // The texts of the work boxes asked for.
+    std::vector<std::string> works;
+    // Runs each piece of work in place of the service; without it the work runs at once on
+    // this thread and is never cancelled.
+    std::function<void(const std::string& text, const std::function<void(WorkProgress&)>& work)>
+        onWork;
 
     int MessageBox(const std::string& title, const std::string& text, UINT style) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     bool ShowHelp(const std::string& helpFile, unsigned long context) override;
+    void RunWork(const std::string& text, const std::function<void(WorkProgress&)>& work) override;
 };

@@ -1,5 +1,7 @@
 #include "tests/support/TempDir.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,15 @@ std::string TempDir::Write(const std::string& name, const Bytes& bytes) const {
               static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + file);
+    }
+    return file;
+}
+
+std::string TempDir::WriteSparse(const std::string& name, const Bytes& bytes,
+                                 std::uint64_t length) const {
+    const std::string file = Write(name, bytes);
+    if (::truncate(file.c_str(), static_cast<off_t>(length)) != 0) {
+        throw std::runtime_error("cannot extend " + file);
     }
     return file;
 }

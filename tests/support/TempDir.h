@@ -2,6 +2,7 @@
 // object goes. `Enter` makes it the working directory until then.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,10 @@ public:
     std::string File(const std::string& name) const { return (m_path / name).string(); }
     // Writes `bytes` to the file `name` in the folder; returns its path.
     std::string Write(const std::string& name, const Bytes& bytes) const;
+    // Writes `bytes` and extends the file to `length` bytes with a hole, which takes no disk;
+    // returns its path.
+    std::string WriteSparse(const std::string& name, const Bytes& bytes,
+                            std::uint64_t length) const;
     void Enter();
 
 private:

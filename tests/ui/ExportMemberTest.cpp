@@ -155,6 +155,41 @@ TEST_F(ExportMemberTest, WritableFileInAReadOnlyFolderIsOverwrittenInPlace) {
     EXPECT_EQ(names, (std::vector<std::string>{"FULL.MOD", "KEEP.MOD"}));
 }
 
+// Stopped once the member's last byte has been copied, just before the copy would complete:
+// through a new file and when written over in place, the old file stays as it was.
+TEST_F(ExportMemberTest, StoppedCopyLeavesTheOldFileAsItWas) {
+    OpenArchive();
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+    const fs::path folder = m_dir.path() / "locked";
+    fs::create_directory(folder);
+    const std::string replaced = m_dir.Write("KEEP.MOD", kOldContents);
+    const std::string inPlace = m_dir.Write("locked/KEEP.MOD", kOldContents);
+    ASSERT_EQ(::chmod(inPlace.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    std::vector<std::uint64_t> reports;
+    const ExportProgress stopAtTheEnd = [&](std::uint64_t done, std::uint64_t total) {
+        reports.push_back(done);
+        return done < total;
+    };
+    const std::string message = ExportMember(m_pack, "TRACK01.MOD", replaced.c_str(), stopAtTheEnd);
+    std::string inPlaceMessage;
+    std::vector<std::uint64_t> inPlaceReports;
+    {
+        WithoutRoot unprivileged;
+        inPlaceReports.swap(reports);
+        inPlaceMessage = ExportMember(m_pack, "TRACK01.MOD", inPlace.c_str(), stopAtTheEnd);
+        inPlaceReports.swap(reports);
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(message, "");  // the user asked for it: nothing to tell
+    EXPECT_EQ(inPlaceMessage, "");
+    EXPECT_EQ(reports, (std::vector<std::uint64_t>{0, kTrack.size()}));
+    EXPECT_EQ(inPlaceReports.back(), kTrack.size());
+    EXPECT_EQ(ReadBytes(replaced), kOldContents);
+    EXPECT_EQ(ReadBytes(inPlace), kOldContents);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"KEEP.MOD"});
+}
+
 TEST_F(ExportMemberTest, ZeroLengthMemberGivesAnEmptyFile) {
     OpenArchive();
     const std::string destination = m_dir.Write("EMPTY.MOD", kOldContents);
