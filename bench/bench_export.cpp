@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "archive/CPackFile.h"
+#include "archive/ExportMember.h"
 #include "bench/BenchSupport.h"
 #include "tools/PackWriter.h"
-#include "ui/ExportMember.h"
 
 namespace {
 // A large module: well above the typical track, so the copy itself dominates.

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "archive/CPackFile.h"
+#include "archive/ExportMember.h"
 #include "platform/framework/CFileDialog.h"
 #include "platform/framework/CMenu.h"
 #include "platform/framework/UiService.h"
 #include "playback/AudioLibrary.h"
 #include "playback/TrackList.h"
 #include "ui/CAboutDlg.h"
-#include "ui/ExportMember.h"
 #include "ui/Resource.h"
 
 extern CPackFile thePack;

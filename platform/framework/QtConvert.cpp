@@ -1,6 +1,6 @@
 #include "platform/framework/QtConvert.h"
 
-#include "platform/framework/ArchiveText.h"
+#include "archive/ArchiveText.h"
 
 QString ToQt(const std::string& text) {
     const std::string utf8 = ArchiveTextToUtf8(text);

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "archive/CPackFile.h"
+#include "archive/ExportMember.h"
 #include "playback/TrackList.h"
 #include "tests/fuzz/FuzzScratch.h"
 #include "tests/support/RecordingAudioLibrary.h"
 #include "tests/support/ScriptedUiService.h"
 #include "tools/PackWriter.h"
-#include "ui/ExportMember.h"
 
 namespace {
 // The player never frees its track tables; the fuzzer does after each input so that memory

@@ -1,4 +1,4 @@
-#include "ui/ExportMember.h"
+#include "archive/ExportMember.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "ui/ExportMember.h"
+#include "archive/ExportMember.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "archive/ArchiveText.h"
 #include "archive/FileReplacer.h"
-#include "platform/framework/ArchiveText.h"
 
 namespace {
 // The kernel gives up after as many hops when it follows links itself.
