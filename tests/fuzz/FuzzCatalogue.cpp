@@ -15,7 +15,6 @@
 #include "playback/TrackList.h"
 #include "tests/fuzz/FuzzScratch.h"
 #include "tests/support/RecordingAudioLibrary.h"
-#include "tests/support/ScriptedUiService.h"
 #include "tools/PackWriter.h"
 
 namespace {
@@ -32,9 +31,7 @@ void ResetTrackList() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static RecordingAudioLibrary audio;
-    static ScriptedUiService ui;
     audio.calls.clear();
-    ui.boxes.clear();
     if (size == 0) {
         return 0;
     }
