@@ -192,7 +192,7 @@ bool BuildArchive(const std::string& folder, int count, std::size_t& moduleBytes
     if (PrintedFailure(BuildCatalogue(tracks, catalogue))) {
         return false;
     }
-    members.insert(members.begin(), {"MUSIC.DAT", std::move(catalogue)});
+    members.insert(members.begin(), {kCatalogueName, std::move(catalogue)});
     if (PrintedFailure(BuildPack(members, archive)) ||
         PrintedFailure(WriteFileReplacing(folder + "/marivenn.dat", archive))) {
         return false;
@@ -260,7 +260,7 @@ bool BuildSharedArchive(const std::string& folder, int records, std::size_t& mod
         return false;
     }
     moduleBytes = module.size();
-    const std::vector<PackMember> members = {{"MUSIC.DAT", std::move(catalogue)},
+    const std::vector<PackMember> members = {{kCatalogueName, std::move(catalogue)},
                                              {"LARGE.XM", std::move(module)}};
     const std::string path = folder + "/marivenn.dat";
     if (PrintedFailure(BuildPack(members, archive)) ||

@@ -314,7 +314,7 @@ std::vector<DemoTune> ComposeDemoTunes() {
 }
 
 Result BuildDemoArchive(Bytes& out) {
-    std::vector<PackMember> members{{kCatalogueMember, {}}};
+    std::vector<PackMember> members{{kCatalogueName, {}}};
     std::vector<CatalogueEntry> catalogue;
     for (const DemoTune& tune : ComposeDemoTunes()) {
         PackMember member{tune.fileName, {}};

@@ -28,7 +28,7 @@ std::string MemberNameFor(const std::string& path) {
 Result BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out) {
     std::vector<CatalogueEntry> catalogue;
     // An input named as the catalogue would hide it.
-    std::set<std::string> seen{kCatalogueMember};
+    std::set<std::string> seen{AsciiUpper(kCatalogueName)};
     // Names and titles are checked before any file is read, so a typo costs no I/O.
     for (const PackInput& input : inputs) {
         const std::string name = MemberNameFor(input.path);
@@ -47,7 +47,7 @@ Result BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out) {
 
     std::vector<PackMember> members;
     members.reserve(inputs.size() + 1);
-    members.push_back({kCatalogueMember, {}});
+    members.push_back({kCatalogueName, {}});
     if (Result built = BuildCatalogue(catalogue, members.front().data); !built) {
         return built;
     }

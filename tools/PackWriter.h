@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "archive/Result.h"
+#include "playback/CatalogueFormat.h"
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The catalogue's member name as the writers store it; the reader finds it in any case.
-inline constexpr char kCatalogueMember[] = "MUSIC.DAT";
 
 // `s` with the ASCII letters a-z upper-cased; every other byte stays as it is.
 std::string AsciiUpper(std::string s);
 
+// A member of an archive to build; the catalogue is the member named kCatalogueName.
 struct PackMember {
     std::string name;  // at most 12 characters; stored upper-cased
     Bytes data;

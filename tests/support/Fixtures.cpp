@@ -13,7 +13,7 @@ Bytes MakePack(const std::vector<PackMember>& members) {
 }
 
 PackMember MakeCatalogue(const std::vector<CatalogueEntry>& entries) {
-    PackMember member{kCatalogueMember, {}};
+    PackMember member{kCatalogueName, {}};
     const Result built = BuildCatalogue(entries, member.data);
     EXPECT_TRUE(built) << ToolFailureText(built);
     return member;
