@@ -28,11 +28,6 @@ constexpr int kSmallIcon = 16;
 // Pixels an arrow key moves the window by in a keyboard move.
 constexpr int kKeyboardMoveStep = 8;
 
-constexpr UINT VK_RETURN = 0x0D;
-constexpr UINT VK_SPACE = 0x20;
-constexpr UINT VK_F4 = 0x73;
-constexpr UINT VK_OEM_MINUS = 0xBD;
-
 UINT VirtualKeyOf(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
         return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
