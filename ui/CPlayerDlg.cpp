@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -303,8 +304,9 @@ void CPlayerDlg::OnSave() {
                     kAllFilesFilter);
     // Replacing the archive would break the player's next start: refused inside the dialog,
     // before it asks whether to replace the file.
-    dlg.SetRefusal([](const std::string& path) {
-        return SaveFailureText(RefuseRunningArchive(thePack, path), path);
+    dlg.SetRefusal([](const std::string& path) -> std::optional<std::string> {
+        const Result refused = RefuseRunningArchive(thePack, path);
+        return refused ? std::nullopt : std::optional(SaveFailureText(refused, path));
     });
     if (dlg.DoModal() != IDOK) {
         return;

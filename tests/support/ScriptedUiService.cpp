@@ -22,9 +22,8 @@ std::optional<std::string> ScriptedUiService::FileDialog(const FileDialogRequest
         std::optional<std::string> answer = fileAnswers.front();
         fileAnswers.pop_front();
         if (answer && request.refuse) {
-            const std::string refusal = request.refuse(*answer);
-            if (!refusal.empty()) {
-                AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            if (const std::optional<std::string> refusal = request.refuse(*answer)) {
+                AfxMessageBox(*refusal, MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
         }
