@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "platform/framework/Accessibility.h"
+#include "platform/framework/CDialog.h"
 #include "platform/framework/QtConvert.h"
 
 namespace {

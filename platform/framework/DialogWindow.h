@@ -8,9 +8,13 @@
 #include <QPoint>
 #include <QString>
 
-#include "platform/framework/CDialog.h"
+#include "platform/framework/Afx.h"
+#include "platform/framework/CCmdTarget.h"
 #include "platform/framework/DialogUnits.h"
 
+class CDialog;
+class CWnd;
+struct DialogTemplate;
 class QContextMenuEvent;
 class QLabel;
 class QToolButton;
