@@ -1,6 +1,7 @@
 #include "platform/framework/QtConvert.h"
 
 #include "archive/ArchiveText.h"
+#include "platform/framework/Resources.h"
 
 QString ToQt(const std::string& text) {
     const std::string utf8 = ArchiveTextToUtf8(text);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "platform/framework/CWnd.h"
+#include "platform/framework/CCmdTarget.h"
 
 // The Qt side of an icon handle.
 struct IconHandle {
