@@ -1,10 +1,19 @@
 #include "tests/support/ScriptedUiService.h"
 
-ScriptedUiService::ScriptedUiService() {
+#include <utility>
+
+#include "archive/CPackFile.h"
+
+// The archive reader's message comes as the application shows it, so a test without the
+// application still sees every box the program would show.
+ScriptedUiService::ScriptedUiService()
+    : m_previousPackHook(CPackFile::SetMessageHook(
+          [](const char* text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); })) {
     AfxSetUiService(this);
 }
 ScriptedUiService::~ScriptedUiService() {
     AfxSetUiService(nullptr);
+    CPackFile::SetMessageHook(std::move(m_previousPackHook));
 }
 
 int ScriptedUiService::MessageBox(const std::string& title, const std::string& text, UINT style) {
