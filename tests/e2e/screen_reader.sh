@@ -47,6 +47,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'keep=1' ERR
+[ -z "${MARIVENN_KEEP:-}" ] || keep=1
 
 mkdir -p "$work/home" "$work/runtime" "$work/run" "$work/config/speech-dispatcher/modules" \
     "$work/orca"
@@ -135,14 +136,13 @@ if [ "$phase" = orca-first ]; then
     once "01: "
     line01=$(utterances | grep -F "01: " | head -1)
 
+    # Alt+P pauses: the button's new caption is heard.
     key alt+p
     hear "Resume"
     once "Resume"
-    key alt+r
-    hear "Pause"
-    once "Pause"
 
-    # Ctrl+Enter plays line 02: its title is heard from the status line.
+    # Ctrl+Enter plays line 02: its title is heard from the status line, and only that
+    # (the caption that changes back with it follows from it).
     key Down
     hear "02: "
     line02=$(utterances | grep -F "02: " | head -1)
@@ -150,6 +150,9 @@ if [ "$phase" = orca-first ]; then
     key ctrl+Return
     hear "Playing Track: $title"
     once "Playing Track: $title"
+    if utterances | grep -qw "Pause"; then
+        fail "the caption was announced with the track: $(utterances | tr '\n' '|')"
+    fi
     # Again on the track that plays: nothing changed, nothing is announced.
     key ctrl+Return
     sleep 2
@@ -212,3 +215,5 @@ fi
 # Exit as the user does: Esc ends the player.
 xdotool key Escape 2>/dev/null || true
 wait_exit "$player"
+echo "--- everything Orca said ($phase):"
+cat "$said"
