@@ -113,6 +113,7 @@ void NameListsAfterTheirGroupBoxes(const std::vector<QWidget*>& controls) {
         }
     }
 }
+
 // A static text that ends in a colon captions the static text that follows it on its row
 // ("Free Memory:" and "640 KB"): the value reads with its caption, as the eye reads them.
 void NameValuesAfterTheirCaptions(const DialogTemplate& tmpl,

@@ -21,11 +21,12 @@ if [ -z "$phase" ]; then
         sudo_cmd=()
         [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
         # Without recommendations: no synthesiser or sound card is needed, only the text.
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q \
-            --no-install-recommends "${need[@]}" >/dev/null ||
-            { "${sudo_cmd[@]}" apt-get update -q >/dev/null &&
-                DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q \
-                    --no-install-recommends "${need[@]}" >/dev/null; } ||
+        # Waits for the package lock should another install be under way.
+        install_needed() {
+            DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q \
+                -o DPkg::Lock::Timeout=120 --no-install-recommends "${need[@]}" >/dev/null
+        }
+        install_needed || { "${sudo_cmd[@]}" apt-get update -q >/dev/null && install_needed; } ||
             fail "could not install ${need[*]}"
     fi
     # Each phase on a fresh session bus of its own, as a fresh login has it.
