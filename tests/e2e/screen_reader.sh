@@ -10,7 +10,11 @@ build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 phase=${2:-}
 
-fail() { echo "screen reader test${phase:+ ($phase)}: $*" >&2; exit 1; }
+fail() {
+    keep=1  # the folder with what was said stays for a look
+    echo "screen reader test${phase:+ ($phase)}: $*" >&2
+    exit 1
+}
 
 if [ -z "$phase" ]; then
     need=()
