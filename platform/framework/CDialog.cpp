@@ -113,6 +113,26 @@ void NameListsAfterTheirGroupBoxes(const std::vector<QWidget*>& controls) {
         }
     }
 }
+
+// A static text that ends in a colon captions the static text that follows it on its row
+// ("Free Memory:" and "640 KB"): the value reads with its caption, as the eye reads them.
+void NameValuesAfterTheirCaptions(const DialogTemplate& tmpl,
+                                  const std::vector<QWidget*>& controls) {
+    for (std::size_t i = 0; i + 1 < tmpl.items.size() && i + 1 < controls.size(); ++i) {
+        const DialogItem& item = tmpl.items[i];
+        const DialogItem& next = tmpl.items[i + 1];
+        auto* caption = qobject_cast<QLabel*>(controls[i]);
+        auto* value = qobject_cast<QLabel*>(controls[i + 1]);
+        if (caption == nullptr || value == nullptr || (item.dwStyle & SS_TYPEMASK) == SS_ICON ||
+            (next.dwStyle & SS_TYPEMASK) == SS_ICON || !caption->text().endsWith(u':')) {
+            continue;
+        }
+        const bool sameRow = next.y < item.y + item.cy && item.y < next.y + next.cy;
+        if (sameRow && next.x >= item.x + item.cx) {
+            SetCaptionOf(value, caption);
+        }
+    }
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -212,6 +232,7 @@ void CDialog::CreateControls(const DialogTemplate& tmpl) {
         defaultButton->setDefault(true);
     }
     NameListsAfterTheirGroupBoxes(controls);
+    NameValuesAfterTheirCaptions(tmpl, controls);
 }
 
 void CDialog::Destroy() {

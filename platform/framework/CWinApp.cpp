@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "platform/framework/Accessibility.h"
 #include "platform/framework/CWnd.h"
 #include "platform/framework/QtUiService.h"
 #include "platform/framework/StopSignals.h"
@@ -72,6 +73,9 @@ int AfxWinMain(int argc, char** argv) {
     }
     // Before Qt starts: a stop signal that comes while it does waits for the first loop.
     StopSignals::InstallHandlers();
+    // Qt joins the accessibility bus only if a screen reader runs when it starts; one that
+    // the user turns on later would never reach the player.
+    JoinAccessibilityBusAlways();
     QApplication qapp(argc, argv);
     const StopSignals stopSignals;
     CWinApp* app = AfxGetApp();
