@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
@@ -24,6 +25,17 @@ constexpr pa_usec_t kFirstWaitUsec = 1000 * PA_USEC_PER_MSEC;
 // position, a change is heard after what the server already holds.
 constexpr pa_usec_t kPositionWaitUsec = 100 * PA_USEC_PER_MSEC;
 constexpr char kClientName[] = "Marivenn Music Player";
+// The installed desktop entry (marivenn.desktop) and icon; the desktop's mixer shows them.
+constexpr char kApplicationId[] = "marivenn";
+constexpr char kIconName[] = "marivenn";
+// The stream's name before a track has a title.
+constexpr char kStreamName[] = "Music";
+
+// The server counts volume in steps of its own, PA_VOLUME_NORM being full; its mixers show
+// that ratio as a percentage, and so does the player.
+pa_volume_t ToServerVolume(double volume) {
+    return static_cast<pa_volume_t>(std::lround(std::clamp(volume, 0.0, 1.0) * PA_VOLUME_NORM));
+}
 
 void Forget(pa_operation* operation) {
     if (operation != nullptr) {
@@ -118,12 +130,23 @@ void PulseAudioSink::Change(const std::function<void()>& change) {
 }
 
 std::size_t PulseAudioSink::Unheard(std::int64_t& writeIndex) {
+    std::int64_t heard = 0;
+    if (!Positions(heard, writeIndex)) {
+        return 0;
+    }
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
+    const std::int64_t from =
+        heard + static_cast<std::int64_t>(pa_usec_to_bytes(kRewriteMarginUsec, spec));
+    return writeIndex > from ? static_cast<std::size_t>(writeIndex - from) / kFrameBytes : 0;
+}
+
+bool PulseAudioSink::Positions(std::int64_t& heard, std::int64_t& writeIndex) {
     if (m_corked || m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return 0;
     }
     pa_operation* update = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
     if (update == nullptr) {
-        return 0;
+        return false;
     }
     pa_operation_set_state_callback(
         update,
@@ -156,23 +179,21 @@ std::size_t PulseAudioSink::Unheard(std::int64_t& writeIndex) {
     // The stream may have failed or been corked while the lock was let go for the answer.
     if (!done || m_corked || m_stream == nullptr ||
         pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        return 0;
+        return false;
     }
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
     if (timing == nullptr || spec == nullptr || timing->read_index_corrupt ||
         timing->write_index_corrupt) {
-        return 0;
+        return false;
     }
     // The read index is what the device has taken; it plays that the device's latency later,
     // and both moved on since the report.
     const pa_usec_t age = timing->playing ? pa_timeval_age(&timing->timestamp) : 0;
-    const auto heard = timing->read_index + static_cast<std::int64_t>(pa_usec_to_bytes(age, spec)) -
-                       static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, spec));
-    const std::int64_t from =
-        heard + static_cast<std::int64_t>(pa_usec_to_bytes(kRewriteMarginUsec, spec));
+    heard = timing->read_index + static_cast<std::int64_t>(pa_usec_to_bytes(age, spec)) -
+            static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, spec));
     writeIndex = timing->write_index;
-    return writeIndex > from ? static_cast<std::size_t>(writeIndex - from) / kFrameBytes : 0;
+    return true;
 }
 
 void PulseAudioSink::Rewrite(std::size_t frames, std::int64_t writeIndex) {
@@ -208,7 +229,13 @@ void PulseAudioSink::FirstOutcome(bool reached) {
 }
 
 void PulseAudioSink::Connect() {
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), kClientName);
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kClientName);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, kApplicationId);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    m_context =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), kClientName, properties);
+    pa_proplist_free(properties);
     if (m_context == nullptr) {
         FirstOutcome(false);
         RetryLater();
@@ -225,7 +252,12 @@ void PulseAudioSink::Connect() {
 
 void PulseAudioSink::OpenStream() {
     const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(m_rate), 2};
-    pa_stream* stream = pa_stream_new(m_context, "Music", &spec, nullptr);
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    pa_stream* stream = pa_stream_new_with_proplist(
+        m_context, m_title.empty() ? kStreamName : m_title.c_str(), &spec, nullptr, properties);
+    pa_proplist_free(properties);
     if (stream == nullptr) {
         RetryLater();
         return;
@@ -241,7 +273,13 @@ void PulseAudioSink::OpenStream() {
     // The latency asked for is the whole way to the speaker, the server's own buffer included.
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                 (m_corked ? PA_STREAM_START_CORKED : 0));
-    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    // A stream opened again (after a restart) keeps the volume the last one had.
+    pa_cvolume volume{};
+    if (m_volume) {
+        pa_cvolume_set(&volume, spec.channels, ToServerVolume(*m_volume));
+    }
+    if (pa_stream_connect_playback(stream, nullptr, &attr, flags, m_volume ? &volume : nullptr,
+                                   nullptr) < 0) {
         pa_stream_unref(stream);
         RetryLater();
         return;
@@ -299,6 +337,7 @@ void PulseAudioSink::OnContextState(pa_context* context, void* self) {
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
         sink.FirstOutcome(true);
+        sink.Subscribe();
         sink.OpenStream();
     } else if (Broken(state)) {
         sink.FirstOutcome(false);
@@ -312,6 +351,8 @@ void PulseAudioSink::OnStreamState(pa_stream* stream, void* self) {
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
         sink.m_silentBytes = 0;
+        // The server may have given the stream a volume it remembered for the player.
+        sink.AskVolume();
     } else if (Broken(state)) {
         sink.RetryLater();
     }
@@ -371,4 +412,122 @@ void PulseAudioSink::OnFirstWaitOver(pa_mainloop_api* api, pa_time_event* event,
     api->time_free(event);
     sink.m_firstWait = nullptr;
     sink.FirstOutcome(false);
+}
+
+void PulseAudioSink::Unplayed(const std::function<void(std::size_t frames)>& read) {
+    if (m_loop == nullptr) {
+        read(0);
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    std::int64_t heard = 0;
+    std::int64_t writeIndex = 0;
+    // Corked or unreachable, the server holds nothing that will still be played.
+    const bool known = Positions(heard, writeIndex);
+    read(known && writeIndex > heard ? static_cast<std::size_t>(writeIndex - heard) / kFrameBytes
+                                     : 0);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+bool PulseAudioSink::SetVolume(double volume) {
+    if (m_loop == nullptr) {
+        return false;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    SendVolume();
+    pa_threaded_mainloop_unlock(m_loop);
+    return true;
+}
+
+std::optional<double> PulseAudioSink::Volume() {
+    if (m_loop == nullptr) {
+        return std::nullopt;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    // Before the server has told one, the stream plays at full volume.
+    const double volume = m_volume.value_or(1.0);
+    pa_threaded_mainloop_unlock(m_loop);
+    return volume;
+}
+
+void PulseAudioSink::SetVolumeListener(std::function<void()> listener) {
+    if (m_loop == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    m_volumeListener = std::move(listener);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseAudioSink::SetTitle(const std::string& title) {
+    if (m_loop == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    m_title = title;
+    if (m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        Forget(pa_stream_set_name(m_stream, m_title.empty() ? kStreamName : m_title.c_str(),
+                                  nullptr, nullptr));
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseAudioSink::Subscribe() {
+    pa_context_set_subscribe_callback(
+        m_context,
+        [](pa_context* context, pa_subscription_event_type_t event, std::uint32_t index,
+           void* self) { OnServerEvent(context, static_cast<int>(event), index, self); },
+        this);
+    Forget(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
+}
+
+void PulseAudioSink::AskVolume() {
+    if (m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return;
+    }
+    Forget(pa_context_get_sink_input_info(m_context, pa_stream_get_index(m_stream), &OnStreamInfo,
+                                          this));
+}
+
+void PulseAudioSink::SendVolume() {
+    if (!m_volume || m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return;
+    }
+    pa_cvolume volume{};
+    pa_cvolume_set(&volume, pa_stream_get_sample_spec(m_stream)->channels,
+                   ToServerVolume(*m_volume));
+    Forget(pa_context_set_sink_input_volume(m_context, pa_stream_get_index(m_stream), &volume,
+                                            nullptr, nullptr));
+}
+
+void PulseAudioSink::OnServerEvent(pa_context*, int event, std::uint32_t index, void* self) {
+    auto& sink = *static_cast<PulseAudioSink*>(self);
+    const auto type = static_cast<unsigned>(event);
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
+        (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE ||
+        sink.m_stream == nullptr || pa_stream_get_state(sink.m_stream) != PA_STREAM_READY ||
+        pa_stream_get_index(sink.m_stream) != index) {
+        return;
+    }
+    sink.AskVolume();
+}
+
+void PulseAudioSink::OnStreamInfo(pa_context*, const pa_sink_input_info* info, int last,
+                                  void* self) {
+    auto& sink = *static_cast<PulseAudioSink*>(self);
+    if (last != 0 || info == nullptr || sink.m_stream == nullptr ||
+        info->index != pa_stream_get_index(sink.m_stream)) {
+        return;
+    }
+    // The loudest channel is the stream's volume, as the desktop's mixers show it.
+    const double volume =
+        static_cast<double>(pa_cvolume_max(&info->volume)) / static_cast<double>(PA_VOLUME_NORM);
+    if (sink.m_volume && std::abs(*sink.m_volume - volume) < 0.5 / PA_VOLUME_NORM) {
+        return;
+    }
+    sink.m_volume = volume;
+    if (sink.m_volumeListener) {
+        sink.m_volumeListener();
+    }
 }
