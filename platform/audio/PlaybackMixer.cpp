@@ -231,7 +231,11 @@ std::size_t PlaybackMixer::Read(Voice& voice, std::size_t frames, std::int16_t* 
         AddMark(at + static_cast<std::int64_t>(replayed), seconds, got);
     }
     if (got < wanted && !m_repeat) {
-        // The end of a song that does not repeat: it falls silent here.
+        // The end of a song that does not repeat: it falls silent here. libopenmpt answers
+        // one more read with nothing before it starts the song again; that read is made now,
+        // so a resumed song sounds from its first read on.
+        std::array<std::int16_t, 2> scratch{};
+        voice.decoder->Read(m_rate, 1, scratch.data());
         voice.ended = true;
         voice.level = 0;
         if (current) {
