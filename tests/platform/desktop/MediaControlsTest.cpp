@@ -72,11 +72,13 @@ protected:
     // Runs the window with the media controls serving it while `body` runs.
     void RunWithControls(const std::function<void(MprisServer&)>& body) {
         Run([&] {
+            MprisEngine engine;
+            engine.lengthSeconds = [this](int track) {
+                ++lengthQueries;
+                return std::optional<double>(track + 1);
+            };
             MprisServer server(*player, {"marivenn", "Marivenn Music Player", "marivenn"},
-                               [this](int track) {
-                                   ++lengthQueries;
-                                   return std::optional<std::int64_t>((track + 1) * 1000000LL);
-                               });
+                               std::move(engine));
             ASSERT_EQ(server.ServiceName().toStdString(), kBusName);
             body(server);
         });
