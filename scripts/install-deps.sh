@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format sox xvfb xdotool
     dpkg-dev desktop-file-utils appstream file imagemagick python3 python3-numpy
+    # Debian's checks of the built package.
+    lintian
     # The desktop's media controls: a private session bus and a client that drives the player.
     dbus playerctl
     # The accessibility test: the AT-SPI bus and a pyatspi client.
