@@ -105,7 +105,8 @@ std::size_t PlaybackMixer::Read(Voice& voice, std::size_t frames, std::int16_t* 
     return replayed + voice.decoder->Read(m_rate, frames - replayed, out + 2 * replayed);
 }
 
-void PlaybackMixer::Mix(Voice& voice, std::int16_t* out, std::size_t frames) {
+std::size_t PlaybackMixer::Mix(Voice& voice, std::int16_t* out, std::size_t frames) {
+    std::size_t mixed = 0;
     while (frames > 0 && voice.Audible()) {
         // Once the gain settles at zero the song stops advancing: a paused song holds its
         // place, a faded one is not rendered any more.
@@ -129,7 +130,9 @@ void PlaybackMixer::Mix(Voice& voice, std::int16_t* out, std::size_t frames) {
         }
         out += 2 * count;
         frames -= count;
+        mixed += count;
     }
+    return mixed;
 }
 
 bool PlaybackMixer::Render(std::int16_t* out, std::size_t frames) {
@@ -148,11 +151,13 @@ bool PlaybackMixer::Render(std::int16_t* out, std::size_t frames) {
         return true;
     }
     std::memset(out, 0, 2 * frames * sizeof(std::int16_t));
-    Mix(m_fading, out, frames);
-    Mix(m_current, out, frames);
+    const std::size_t fadingSounded = Mix(m_fading, out, frames);
+    const std::size_t sounded = std::max(fadingSounded, Mix(m_current, out, frames));
     if (wasAudible) {
         m_steadyFrames = 0;
-        m_silentFrames = 0;
+        // A fade that ended within these frames leaves silence after it, which can be taken
+        // back like any other: a song started next then begins where the fade ended.
+        m_silentFrames = m_current.Audible() || m_fading.Audible() ? 0 : frames - sounded;
     } else {
         m_silentFrames += frames;
     }

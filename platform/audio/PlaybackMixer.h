@@ -65,8 +65,9 @@ private:
     };
     // The voice's next frames, taken back ones first; answers how many there were.
     std::size_t Read(Voice& voice, std::size_t frames, std::int16_t* out);
-    // Adds the voice into `out`, moving its level one step per frame towards its target.
-    void Mix(Voice& voice, std::int16_t* out, std::size_t frames);
+    // Adds the voice into `out`, moving its level one step per frame towards its target;
+    // answers for how many frames it sounded.
+    std::size_t Mix(Voice& voice, std::int16_t* out, std::size_t frames);
     // Keeps the frames of a steady render for Rewind.
     void Remember(const std::int16_t* out, std::size_t frames);
     // Fades the current voice out; returns the decoder of the voice that no longer sounds.
