@@ -20,6 +20,7 @@
 #include "platform/audio/AudioSink.h"
 
 struct pa_context;
+struct pa_server_info;
 struct pa_stream;
 struct pa_threaded_mainloop;
 struct pa_time_event;
@@ -41,6 +42,7 @@ public:
 
 private:
     static void OnContextState(pa_context* context, void* self);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
@@ -50,6 +52,8 @@ private:
 
     // All of these run with the main loop's lock held.
     void Connect();
+    // Learns whether the server can rewind its device, then opens the stream.
+    void AskServerKind();
     void OpenStream();
     void DropStream();
     void DropContext();
@@ -72,6 +76,9 @@ private:
     Rewind m_rewind = nullptr;
     void* m_user = nullptr;
     bool m_corked = false;
+    // PulseAudio rewinds its device to rewritten frames; PipeWire cannot take back what its
+    // graph has taken, so a rewrite there starts after that.
+    bool m_serverRewinds = true;
     // Bytes of silence written since the pull last answered that something sounds.
     std::size_t m_silentBytes = 0;
     bool m_firstOutcome = false;
