@@ -245,7 +245,9 @@ std::size_t PlaybackMixer::Read(Voice& voice, std::size_t frames, std::int16_t* 
     return replayed + got;
 }
 
-void PlaybackMixer::Mix(Voice& voice, std::int16_t* out, std::size_t frames, std::int64_t at) {
+std::size_t PlaybackMixer::Mix(Voice& voice, std::int16_t* out, std::size_t frames,
+                               std::int64_t at) {
+    std::size_t mixed = 0;
     while (frames > 0 && voice.Audible()) {
         // Once the gain settles at zero the song stops advancing: a paused song holds its
         // place, a faded one is not rendered any more.
@@ -270,8 +272,9 @@ void PlaybackMixer::Mix(Voice& voice, std::int16_t* out, std::size_t frames, std
         out += 2 * count;
         frames -= count;
         at += static_cast<std::int64_t>(count);
-        at += static_cast<std::int64_t>(count);
+        mixed += count;
     }
+    return mixed;
 }
 
 bool PlaybackMixer::Render(std::int16_t* out, std::size_t frames) {
@@ -297,11 +300,13 @@ bool PlaybackMixer::Render(std::int16_t* out, std::size_t frames) {
         return true;
     }
     std::memset(out, 0, 2 * frames * sizeof(std::int16_t));
-    Mix(m_fading, out, frames, at);
-    Mix(m_current, out, frames, at);
+    const std::size_t fadingSounded = Mix(m_fading, out, frames, at);
+    const std::size_t sounded = std::max(fadingSounded, Mix(m_current, out, frames, at));
     if (wasAudible) {
         m_steadyFrames = 0;
-        m_silentFrames = 0;
+        // A fade that ended within these frames leaves silence after it, which can be taken
+        // back like any other: a song started next then begins where the fade ended.
+        m_silentFrames = m_current.Audible() || m_fading.Audible() ? 0 : frames - sounded;
     } else {
         m_silentFrames += frames;
     }

@@ -100,8 +100,9 @@ private:
     // The voice's next frames, taken back ones first, which go out from output frame `at`;
     // answers how many there were.
     std::size_t Read(Voice& voice, std::size_t frames, std::int16_t* out, std::int64_t at);
-    // Adds the voice into `out`, moving its level one step per frame towards its target.
-    void Mix(Voice& voice, std::int16_t* out, std::size_t frames, std::int64_t at);
+    // Adds the voice into `out`, moving its level one step per frame towards its target;
+    // answers for how many frames it sounded.
+    std::size_t Mix(Voice& voice, std::int16_t* out, std::size_t frames, std::int64_t at);
     void AddMark(std::int64_t at, double seconds, std::size_t frames);
     // Forgets the places of the song that was current, and starts those of the new one.
     void ResetMarks();

@@ -4,19 +4,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
 // What the server holds in all, its own device buffer included. A change is not heard this
 // late: it rewrites what is held (see Change).
-constexpr pa_usec_t kLatencyUsec = 150 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kLatencyUsec = 200 * PA_USEC_PER_MSEC;
 // The server asks for this much at a time, and each request wakes the sink's thread. With the
-// latency adjusted, the server gives its device (150 - 2 * 70) / 2 = 5 ms and the stream the
-// rest, so what a change rewrites is still in the stream's own buffer.
+// latency adjusted, the server gives its device (200 - 2 * 70) / 2 = 30 ms and the stream the
+// rest: a period PulseAudio's device and PipeWire's graph (a quantum of 1024 frames) run at
+// without waking often, and short enough that on PipeWire, which cannot take back what its
+// graph holds, a change is still heard within 50 ms.
 constexpr pa_usec_t kRequestUsec = 70 * PA_USEC_PER_MSEC;
 // A rewrite starts this far after the point the server reports as being heard: room for the
-// time the rewrite takes and for the report's error.
+// time the rewrite takes and for the report's error. PulseAudio rewinds its device to it.
 constexpr pa_usec_t kRewriteMarginUsec = 15 * PA_USEC_PER_MSEC;
+// A server that cannot rewind its device (PipeWire) takes the stream's frames a graph cycle
+// at a time; a rewrite there starts this far past the frames it has taken, so the cycle that
+// may run meanwhile does not take the start of the rewrite away.
+constexpr pa_usec_t kTakenMarginUsec = 5 * PA_USEC_PER_MSEC;
 // A server that went away is looked for again this often.
 constexpr pa_usec_t kRetryUsec = 500 * PA_USEC_PER_MSEC;
 // How long the constructor waits to learn whether a server answers.
@@ -36,6 +43,8 @@ constexpr char kStreamName[] = "Music";
 pa_volume_t ToServerVolume(double volume) {
     return static_cast<pa_volume_t>(std::lround(std::clamp(volume, 0.0, 1.0) * PA_VOLUME_NORM));
 }
+// How PipeWire's PulseAudio service names itself.
+constexpr char kPipeWireName[] = "PipeWire";
 
 void Forget(pa_operation* operation) {
     if (operation != nullptr) {
@@ -131,18 +140,23 @@ void PulseAudioSink::Change(const std::function<void()>& change) {
 
 std::size_t PulseAudioSink::Unheard(std::int64_t& writeIndex) {
     std::int64_t heard = 0;
-    if (!Positions(heard, writeIndex)) {
+    std::int64_t taken = 0;
+    if (!Positions(heard, taken, writeIndex)) {
         return 0;
     }
     const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
-    const std::int64_t from =
+    std::int64_t from =
         heard + static_cast<std::int64_t>(pa_usec_to_bytes(kRewriteMarginUsec, spec));
+    if (!m_serverRewinds) {
+        from = std::max(
+            from, taken + static_cast<std::int64_t>(pa_usec_to_bytes(kTakenMarginUsec, spec)));
+    }
     return writeIndex > from ? static_cast<std::size_t>(writeIndex - from) / kFrameBytes : 0;
 }
 
-bool PulseAudioSink::Positions(std::int64_t& heard, std::int64_t& writeIndex) {
+bool PulseAudioSink::Positions(std::int64_t& heard, std::int64_t& taken, std::int64_t& writeIndex) {
     if (m_corked || m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        return 0;
+        return false;
     }
     pa_operation* update = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
     if (update == nullptr) {
@@ -192,6 +206,7 @@ bool PulseAudioSink::Positions(std::int64_t& heard, std::int64_t& writeIndex) {
     const pa_usec_t age = timing->playing ? pa_timeval_age(&timing->timestamp) : 0;
     heard = timing->read_index + static_cast<std::int64_t>(pa_usec_to_bytes(age, spec)) -
             static_cast<std::int64_t>(pa_usec_to_bytes(timing->sink_usec, spec));
+    taken = timing->read_index + static_cast<std::int64_t>(pa_usec_to_bytes(age, spec));
     writeIndex = timing->write_index;
     return true;
 }
@@ -248,6 +263,25 @@ void PulseAudioSink::Connect() {
         FirstOutcome(false);
         RetryLater();
     }
+}
+
+void PulseAudioSink::AskServerKind() {
+    pa_operation* ask = pa_context_get_server_info(m_context, &OnServerInfo, this);
+    if (ask == nullptr) {
+        OpenStream();
+        return;
+    }
+    pa_operation_unref(ask);
+}
+
+void PulseAudioSink::OnServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+    auto& sink = *static_cast<PulseAudioSink*>(self);
+    if (context != sink.m_context || sink.m_stream != nullptr) {
+        return;
+    }
+    sink.m_serverRewinds = info == nullptr || info->server_name == nullptr ||
+                           std::strstr(info->server_name, kPipeWireName) == nullptr;
+    sink.OpenStream();
 }
 
 void PulseAudioSink::OpenStream() {
@@ -338,7 +372,7 @@ void PulseAudioSink::OnContextState(pa_context* context, void* self) {
     if (state == PA_CONTEXT_READY) {
         sink.FirstOutcome(true);
         sink.Subscribe();
-        sink.OpenStream();
+        sink.AskServerKind();
     } else if (Broken(state)) {
         sink.FirstOutcome(false);
         // Dropped by the retry, outside libpulse's own call.
@@ -421,9 +455,10 @@ void PulseAudioSink::Unplayed(const std::function<void(std::size_t frames)>& rea
     }
     pa_threaded_mainloop_lock(m_loop);
     std::int64_t heard = 0;
+    std::int64_t taken = 0;
     std::int64_t writeIndex = 0;
     // Corked or unreachable, the server holds nothing that will still be played.
-    const bool known = Positions(heard, writeIndex);
+    const bool known = Positions(heard, taken, writeIndex);
     read(known && writeIndex > heard ? static_cast<std::size_t>(writeIndex - heard) / kFrameBytes
                                      : 0);
     pa_threaded_mainloop_unlock(m_loop);

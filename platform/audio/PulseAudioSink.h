@@ -30,6 +30,7 @@
 
 struct pa_context;
 struct pa_sink_input_info;
+struct pa_server_info;
 struct pa_stream;
 struct pa_threaded_mainloop;
 struct pa_time_event;
@@ -57,6 +58,7 @@ public:
 
 private:
     static void OnContextState(pa_context* context, void* self);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
@@ -69,6 +71,8 @@ private:
 
     // All of these run with the main loop's lock held.
     void Connect();
+    // Learns whether the server can rewind its device, then opens the stream.
+    void AskServerKind();
     void OpenStream();
     void DropStream();
     void DropContext();
@@ -84,9 +88,10 @@ private:
     // Asks the server where it plays; answers the frames written and not yet heard, less a
     // margin, and the server's write index, or 0 frames when that is not known.
     std::size_t Unheard(std::int64_t& writeIndex);
-    // Asks the server where it plays: the stream's byte being heard now and its write index.
-    // False when that is not known (no stream, corked, or no answer in time).
-    bool Positions(std::int64_t& heard, std::int64_t& writeIndex);
+    // Asks the server where it plays: the stream's byte being heard now, the byte its device
+    // or graph takes next, and the write index. False when that is not known (no stream,
+    // corked, or no answer in time).
+    bool Positions(std::int64_t& heard, std::int64_t& taken, std::int64_t& writeIndex);
     // Writes `frames` pulled frames over the last ones written, which end at `writeIndex`.
     void Rewrite(std::size_t frames, std::int64_t writeIndex);
 
@@ -100,6 +105,9 @@ private:
     Rewind m_rewind = nullptr;
     void* m_user = nullptr;
     bool m_corked = false;
+    // PulseAudio rewinds its device to rewritten frames; PipeWire cannot take back what its
+    // graph has taken, so a rewrite there starts after that.
+    bool m_serverRewinds = true;
     // Bytes of silence written since the pull last answered that something sounds.
     std::size_t m_silentBytes = 0;
     bool m_firstOutcome = false;

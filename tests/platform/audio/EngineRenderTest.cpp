@@ -367,6 +367,47 @@ TEST_F(EngineRenderTest, FramesTakenBackSoundAsIfTheChangeCameBeforeThem) {
     }
 }
 
+// An output that rewrites what it holds pulls a fade and the silence after it in one go; a
+// second change right after must be able to take that silence back, or the next song (or
+// the resumed one) would only start after everything the output holds.
+TEST_F(EngineRenderTest, SilenceAfterAFadeInTheSamePullIsTakenBack) {
+    using Step = std::function<void(EngineAudioLibrary&, ModuleHandle other)>;
+    struct Case {
+        const char* name;
+        Step stop;
+        Step next;
+    };
+    const Case cases[] = {
+        {"halt, then another song", [](EngineAudioLibrary& e, ModuleHandle) { e.HaltPlayback(); },
+         [](EngineAudioLibrary& e, ModuleHandle other) { e.StartPlayback(other); }},
+        {"pause, then resume", [](EngineAudioLibrary& e, ModuleHandle) { e.PausePlayback(); },
+         [](EngineAudioLibrary& e, ModuleHandle) { e.ContinuePlayback(); }},
+    };
+    const std::size_t held = Frames(0.3);
+    const std::size_t back = Frames(0.2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineAudioLibrary reference(Exact());
+        EngineAudioLibrary engine(Exact());
+        const ModuleHandle refOther = Load(reference, OtherSong());
+        const ModuleHandle engineOther = Load(engine, OtherSong());
+        reference.StartPlayback(Load(reference, ShortSong()));
+        engine.StartPlayback(Load(engine, ShortSong()));
+        Pull(reference, Frames(0.3));
+        Pull(engine, Frames(0.3));
+
+        c.stop(reference, refOther);
+        Pull(reference, held - back);
+        c.next(reference, refOther);
+        c.stop(engine, engineOther);
+        std::vector<std::int16_t> once(2 * held);
+        engine.Render(once.data(), held);
+        EXPECT_EQ(engine.Rewind(back), back);
+        c.next(engine, engineOther);
+        EXPECT_EQ(Pull(engine, Frames(0.5)), Pull(reference, Frames(0.5)));
+    }
+}
+
 TEST_F(EngineRenderTest, OnlyFramesOfASteadySongOrOfSilenceAreTakenBack) {
     EngineAudioLibrary engine(Exact());
     engine.StartPlayback(Load(engine, ShortSong()));
