@@ -14,6 +14,8 @@ packages=(
     lintian
     # The desktop's media controls: a private session bus and a client that drives the player.
     dbus playerctl
+    # Benchmarks send MPRIS commands stamped with the moment they leave.
+    python3-dbus
     # The accessibility test: the AT-SPI bus and a pyatspi client.
     at-spi2-core python3-pyatspi
     # The real-window test on a window manager and on Wayland: openbox on the X server,

@@ -2,8 +2,11 @@
 """Sends one command to a playing program and prints the wall-clock moment it was sent
 (seconds since the epoch), taken once the connection is up, just before the command goes.
 
-  command_at.py mpris METHOD        calls org.mpris.MediaPlayer2.Player.METHOD of the player
-                                    on the session bus (Pause, Play, Next, ...)
+  command_at.py mpris METHOD [ARG...]
+                                    calls org.mpris.MediaPlayer2.Player.METHOD of the player
+                                    on the session bus (Pause, Play, Next, ...); an ARG that
+                                    starts with / is an object path, any other an int64
+                                    (SetPosition /net/marivenn/Player/Track/0 20000000)
   command_at.py mpv SOCKET WORDS... sends mpv the command WORDS over its IPC socket
 """
 import json
@@ -13,15 +16,17 @@ import time
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "mpris":
+    if len(sys.argv) >= 3 and sys.argv[1] == "mpris":
         import dbus
         bus = dbus.SessionBus()
         player = dbus.Interface(bus.get_object("org.mpris.MediaPlayer2.marivenn",
                                                "/org/mpris/MediaPlayer2"),
                                 "org.mpris.MediaPlayer2.Player")
         method = getattr(player, sys.argv[2])
+        arguments = [dbus.ObjectPath(a) if a.startswith("/") else dbus.Int64(int(a))
+                     for a in sys.argv[3:]]
         sent = time.time()
-        method()
+        method(*arguments)
     elif len(sys.argv) >= 4 and sys.argv[1] == "mpv":
         connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         connection.connect(sys.argv[2])

@@ -8,6 +8,10 @@
         finds REF.RAW in the capture RUN.RAW after its first AFTER seconds and prints the
         seconds into the capture where REF.RAW begins; fails when the capture does not play
         it (beyond the fade at its start)
+  seek_check.py heard BASE T REF.RAW
+        the same in a recording of tests/e2e/sink_clock.py (BASE.raw, BASE.times): prints in
+        ms after the wall-clock moment T (seconds since the epoch) when REF.RAW begins to be
+        heard
 """
 import ctypes
 import ctypes.util
@@ -61,9 +65,29 @@ def find(run_path, ref_path, after):
     print(f"{at / RATE:.4f}")
 
 
+def heard(base, moment, ref_path):
+    import sink_clock
+    frames, began = sink_clock.load(base)
+    run = frames[:, 0].astype(numpy.int64) + frames[:, 1]
+    ref = mono(ref_path)
+    n = min(len(ref), RATE // 2)
+    # From a little before the moment: what the recorder's delay puts early is still found.
+    start = max(0, int((moment - 0.05 - began) * RATE))
+    at = best_lag(run, ref[FADE:n], start, len(run))
+    if at is None:
+        sys.exit("too little was recorded after the moment")
+    at -= FADE
+    bad = differs(run[at + FADE : at + n], ref[FADE:n])
+    if bad:
+        sys.exit(f"the recording does not play the render: {bad} samples differ")
+    print(f"{1000 * (at / RATE + began - moment):.1f}")
+
+
 def main():
     if len(sys.argv) == 6 and sys.argv[1] == "render":
         render(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), sys.argv[5])
+    elif len(sys.argv) == 5 and sys.argv[1] == "heard":
+        heard(sys.argv[2], float(sys.argv[3]), sys.argv[4])
     elif len(sys.argv) == 5 and sys.argv[1] == "find":
         find(sys.argv[2], sys.argv[3], float(sys.argv[4]))
     else:
