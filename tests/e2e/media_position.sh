@@ -150,6 +150,24 @@ start_pulse_in_time
 for _ in $(seq 60); do [ -n "$(sink_volume)" ] && break; sleep 0.1; done
 [ "$(sink_volume)" = 30% ] || fail "$step: a restarted server got the volume '$(sink_volume)'"
 
+step="the track starts again"
+# In the "Track" loop mode the track repeats: its start again is announced as Seeked to a
+# place near 0, after the Seeked of the move to near its end.
+[ "$(ctl loop)" = Track ] || fail "$step: the loop status is $(ctl loop)"
+length=$(ctl metadata mpris:length)
+before=$(grep -c "member=Seeked" "$work/signals.log")
+ctl position "$(awk -v l="$length" 'BEGIN { printf "%.3f", l / 1e6 - 1 }')"
+again=
+for _ in $(seq 40); do
+    again=$(grep -A1 "member=Seeked" "$work/signals.log" | awk '/int64/ { print $2 }' | tail -n +$((before + 2)) | head -1)
+    [ -n "$again" ] && break
+    sleep 0.1
+done
+[ -n "$again" ] || fail "$step: no Seeked when the track started again"
+awk -v s="$again" 'BEGIN { exit !(s >= 0 && s < 500000) }' || fail "$step: Seeked($again)"
+p=$(ctl position)
+awk -v p="$p" 'BEGIN { exit !(p < 2) }' || fail "$step: the position is $p after the track started again"
+
 step="Playlist"
 ctl loop Playlist
 [ "$(ctl loop)" = Playlist ] || fail "$step: the loop status is $(ctl loop)"
