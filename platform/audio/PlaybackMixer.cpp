@@ -140,6 +140,9 @@ std::optional<PlaybackMixer::Place> PlaybackMixer::PlaceBefore(std::size_t unpla
     }
     double seconds = SecondsAt(at).value_or(0);
     // The decoder counts on through every repeat; the song starts again each pass.
+    // FIXME: a module that loops back to a restart position other than its start repeats a
+    // shorter stretch than its duration, and its place drifts from what is heard after the
+    // first pass; libopenmpt tells the place within the song only as order and row.
     if (std::isfinite(m_duration) && m_duration > 0) {
         seconds = std::fmod(seconds, m_duration);
     }
