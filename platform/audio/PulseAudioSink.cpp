@@ -385,8 +385,14 @@ void PulseAudioSink::OnStreamState(pa_stream* stream, void* self) {
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
         sink.m_silentBytes = 0;
-        // The server may have given the stream a volume it remembered for the player.
-        sink.AskVolume();
+        if (sink.m_volume) {
+            // A stream opened again (after a restart) keeps the volume the last one had:
+            // PipeWire's service does not take it from the connection.
+            sink.SendVolume();
+        } else {
+            // The server may have given the stream a volume it remembered for the player.
+            sink.AskVolume();
+        }
     } else if (Broken(state)) {
         sink.RetryLater();
     }

@@ -7,9 +7,13 @@
 # new place and is announced as Seeked; the volume set over MPRIS is the stream's at the
 # server, one set there is seen over MPRIS, and it survives a track change and a restart of
 # the server; in the "Playlist" loop mode the end of a track starts the next one.
+#
+#   media_position.sh BUILD [pulseaudio|pipewire]
+# PipeWire runs with WirePlumber and its PulseAudio service.
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+server=${2:-pulseaudio}
 if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
@@ -22,13 +26,31 @@ cleanup() {
     if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-fail() { echo "media-position test: $*" >&2; exit 1; }
+fail() { echo "media-position test ($server): $*" >&2; exit 1; }
 
 # shellcheck source=pulse.sh
 source "$here/pulse.sh"
 unset SDL_AUDIODRIVER
 setup_pulse
-start_pulse_in_time
+case "$server" in
+    pulseaudio)
+        start_server() { start_pulse_in_time; }
+        kill_server() { kill_pulse; }
+        match=()
+        drift=0.1
+        ;;
+    pipewire)
+        start_server() { start_pipewire; }
+        kill_server() { kill_pipewire; }
+        # PipeWire converts what it mixes: the capture is the render, not sample for sample.
+        match=(similar)
+        # Its short period drops out now and then on a busy machine, and the position, as
+        # heard, stands meanwhile.
+        drift=0.3
+        ;;
+    *) fail "unknown sound server $server" ;;
+esac
+start_server
 
 mkdir -p "$work/modules" "$work/run"
 mapfile -t tracks < <(/usr/bin/python3 "$here/soundtrack.py" extract "$build/demo/marivenn.dat" "$work/modules")
@@ -92,7 +114,7 @@ sleep 0.5
 t0=$(now) p0=$(ctl position)
 sleep 3
 t1=$(now) p1=$(ctl position)
-awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" 'BEGIN { d = (b - a) - (e - s); exit !(d < 0.1 && d > -0.1) }' ||
+awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" -v m="$drift" 'BEGIN { d = (b - a) - (e - s); exit !(d < m && d > -m) }' ||
     fail "$step: the position moved from $p0 to $p1 in $(awk -v s="$t0" -v e="$t1" 'BEGIN { print e - s }') s"
 
 step="position while paused"
@@ -124,7 +146,7 @@ awk -v s="$seeked" 'BEGIN { exit !(s >= 20000000 && s < 20500000) }' || fail "$s
 seconds=20
 /usr/bin/python3 "$here/seek_check.py" render "$work/modules/$name0" "$seconds" 1 "$work/ref.raw"
 after=$(awk -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", c - b }')
-at=$(/usr/bin/python3 "$here/seek_check.py" find "$work/seek.raw" "$work/ref.raw" "$after") ||
+at=$(/usr/bin/python3 "$here/seek_check.py" find "$work/seek.raw" "$work/ref.raw" "$after" "${match[@]}") ||
     fail "$step: the sink did not play the module from $seconds s"
 heard=$(awk -v a="$at" -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", b + a - c }')
 echo "seek to $seconds s heard $heard s after playerctl was called"
@@ -145,8 +167,8 @@ expect announced 0.3
 ctl next
 expect media_name "$title1"
 [ "$(sink_volume)" = 30% ] || fail "$step: a track change lost the volume ($(sink_volume))"
-kill_pulse
-start_pulse_in_time
+kill_server
+start_server
 for _ in $(seq 60); do [ -n "$(sink_volume)" ] && break; sleep 0.1; done
 [ "$(sink_volume)" = 30% ] || fail "$step: a restarted server got the volume '$(sink_volume)'"
 
@@ -185,4 +207,4 @@ status=0
 wait "$player" || status=$?
 [ "$status" -eq 0 ] || fail "the player ended with status $status"
 [ ! -s "$work/stderr" ] || fail "the player wrote to stderr: $(cat "$work/stderr")"
-echo "media-position test passed"
+echo "media-position test passed ($server)"

@@ -4,10 +4,12 @@
   seek_check.py render MODULE SECONDS LENGTH OUT.RAW
         renders LENGTH seconds of MODULE from SECONDS on with libopenmpt, as the player's
         engine does (16-bit stereo at 44.1 kHz, the song repeating), into OUT.RAW
-  seek_check.py find RUN.RAW REF.RAW AFTER
+  seek_check.py find RUN.RAW REF.RAW AFTER [similar]
         finds REF.RAW in the capture RUN.RAW after its first AFTER seconds and prints the
         seconds into the capture where REF.RAW begins; fails when the capture does not play
-        it (beyond the fade at its start)
+        it (beyond the fade at its start) sample for sample, or with "similar" (a server
+        that converts what it mixes, as PipeWire does) when the two correlate less than
+        SIMILAR
   seek_check.py heard BASE T REF.RAW
         the same in a recording of tests/e2e/sink_clock.py (BASE.raw, BASE.times): prints in
         ms after the wall-clock moment T (seconds since the epoch) when REF.RAW begins to be
@@ -21,6 +23,11 @@ import numpy
 
 sys.path.insert(0, __file__.rsplit("/", 1)[0])
 from soundtrack import DITHER, FADE, RATE, best_lag, differs, mono  # noqa: E402
+
+
+# What a resampled capture of the same sound still reaches; another place of the song, or
+# another song, falls far below.
+SIMILAR = 0.99
 
 
 def render(module_path, seconds, length, out_path):
@@ -48,7 +55,7 @@ def render(module_path, seconds, length, out_path):
     out.tofile(out_path)
 
 
-def find(run_path, ref_path, after):
+def find(run_path, ref_path, after, similar=False):
     run = mono(run_path)
     ref = mono(ref_path)
     n = min(len(ref), RATE // 2)
@@ -59,9 +66,16 @@ def find(run_path, ref_path, after):
     at -= FADE
     if numpy.max(numpy.abs(ref[FADE:n])) <= DITHER:
         sys.exit("the render is silent")
-    bad = differs(run[at + FADE : at + n], ref[FADE:n])
-    if bad:
-        sys.exit(f"the capture does not play the render: {bad} samples differ")
+    if similar:
+        got = run[at + FADE : at + n].astype(numpy.float64)
+        want = ref[FADE:n].astype(numpy.float64)
+        score = numpy.corrcoef(got, want)[0, 1] if len(got) == len(want) else 0.0
+        if not score >= SIMILAR:
+            sys.exit(f"the capture does not sound like the render: correlation {score:.3f}")
+    else:
+        bad = differs(run[at + FADE : at + n], ref[FADE:n])
+        if bad:
+            sys.exit(f"the capture does not play the render: {bad} samples differ")
     print(f"{at / RATE:.4f}")
 
 
@@ -88,8 +102,8 @@ def main():
         render(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), sys.argv[5])
     elif len(sys.argv) == 5 and sys.argv[1] == "heard":
         heard(sys.argv[2], float(sys.argv[3]), sys.argv[4])
-    elif len(sys.argv) == 5 and sys.argv[1] == "find":
-        find(sys.argv[2], sys.argv[3], float(sys.argv[4]))
+    elif len(sys.argv) in (5, 6) and sys.argv[1] == "find":
+        find(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5:] == ["similar"])
     else:
         sys.exit(__doc__)
 
