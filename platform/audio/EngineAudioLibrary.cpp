@@ -101,6 +101,20 @@ int EngineAudioLibrary::StartSdl() {
 }
 
 int EngineAudioLibrary::OpenOutput(const AudioOutputInfo* info) {
+    const int result = OpenSink(info);
+    // A new output names the sound and reports volume changes as the last one did.
+    if (m_sink != nullptr) {
+        if (!m_title.empty()) {
+            m_sink->SetTitle(m_title);
+        }
+        if (m_volumeListener) {
+            m_sink->SetVolumeListener(m_volumeListener);
+        }
+    }
+    return result;
+}
+
+int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
     if (info == nullptr || info->wSampleRate == 0) {
         return Fail(kEngineBadArgument, {});
     }

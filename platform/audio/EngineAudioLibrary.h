@@ -109,6 +109,8 @@ private:
     void Change(const std::function<void()>& change);
     // Tells the output that something may sound again.
     void Wake();
+    // Opens the output OpenOutput asks for.
+    int OpenSink(const AudioOutputInfo* info);
     // Starts SDL's audio once; the result tells whether it runs.
     int StartSdl();
     // Opens device `name` of SDL's (null: SDL's default) as the output.

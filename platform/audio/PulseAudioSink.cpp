@@ -506,8 +506,9 @@ void PulseAudioSink::SetTitle(const std::string& title) {
         return;
     }
     pa_threaded_mainloop_lock(m_loop);
+    const bool renamed = title != m_title;
     m_title = title;
-    if (m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+    if (renamed && m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
         Forget(pa_stream_set_name(m_stream, m_title.empty() ? kStreamName : m_title.c_str(),
                                   nullptr, nullptr));
     }
