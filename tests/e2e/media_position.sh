@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Where the music is, as the desktop's media controls see it, against real parts: a private
 # session bus, a private PulseAudio server with a null sink whose monitor parec records, and
-# the real player on the demo soundtrack, driven by playerctl and watched with dbus-monitor
-# and pactl. Checked: the stream's properties at the server; the position follows the wall
+# the real player on the demo soundtrack on a private X server, driven by playerctl and
+# watched with dbus-monitor, pactl and, for its status line, over the accessibility bus. Checked: the stream's properties at the server; the position follows the wall
 # clock while playing and stands while paused; a seek sounds like an offline render from the
 # new place and is announced as Seeked; the volume set over MPRIS is the stream's at the
 # server, one set there is seen over MPRIS, and it survives a track change and a restart of
@@ -21,8 +21,11 @@ work=$(mktemp -d)
 pids=()
 player=
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    # Last started first: the X server goes after its clients.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
     if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -51,6 +54,12 @@ case "$server" in
     *) fail "unknown sound server $server" ;;
 esac
 start_server
+# shellcheck source=xsession.sh
+source "$here/xsession.sh"
+start_xserver
+# The window's status line is read as a screen reader reads it.
+/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 2>/dev/null &
+pids+=($!)
 
 mkdir -p "$work/modules" "$work/run"
 mapfile -t tracks < <(/usr/bin/python3 "$here/soundtrack.py" extract "$build/demo/marivenn.dat" "$work/modules")
@@ -63,7 +72,7 @@ dbus-monitor --session "type='signal',interface='org.mpris.MediaPlayer2.Player',
     "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
     >"$work/signals.log" 2>/dev/null &
 pids+=($!)
-(cd "$work/run" && QT_QPA_PLATFORM=offscreen exec "$build/marivenn") 2>"$work/stderr" &
+(cd "$work/run" && exec "$build/marivenn") 2>"$work/stderr" &
 player=$!
 pids+=("$player")
 
@@ -96,6 +105,21 @@ expect() {
         sleep 0.05
     done
     fail "$step: $1 gave '$got', expected '$2'"
+}
+
+# The text of the window's status line.
+status_line() {
+    /usr/bin/python3 -c '
+import sys, pyatspi
+def below(root):
+    for child in root:
+        if child is not None:
+            yield child
+            yield from below(child)
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.get_process_id() == int(sys.argv[1]):
+        print(*[a.name for a in below(app) if a.getRoleName() == "status bar"])
+' "$player"
 }
 
 step="stream properties"
@@ -198,6 +222,7 @@ ctl position "$(awk -v l="$length" 'BEGIN { printf "%.3f", l / 1e6 - 1 }')"
 title() { ctl metadata xesam:title; }
 for _ in $(seq 40); do [ "$(title)" = "${tracks[2]#*$'\t'}" ] && break; sleep 0.1; done
 [ "$(title)" = "${tracks[2]#*$'\t'}" ] || fail "$step: the track after the end is '$(title)'"
+expect status_line "Playing Track: ${tracks[2]#*$'\t'}"
 [ "$(ctl status)" = Playing ] || fail "$step: not playing after the end"
 
 step=Quit
