@@ -3,6 +3,8 @@
 # mpv play the same module on one private sound server (null sink), one after the other in
 # each round.
 #
+# All play at the player's rate, 44.1 kHz, so the server converts the same for each.
+#
 # Cost: each program plays alone for $window_s s with nothing recording (a recorder is a
 # client too and would set the server's period). CPU from utime+stime in /proc/PID/stat,
 # wake-ups from the voluntary and involuntary context switches of all threads
@@ -75,6 +77,9 @@ start_server() {
     esac
 }
 start_server
+if [ "$server" = pulseaudio ]; then
+    pactl load-module module-null-source source_name=silence rate=44100 channels=2 >/dev/null
+fi
 start_xserver
 if [ "$load" = busy ]; then
     (while :; do :; done) &
@@ -114,13 +119,29 @@ period_ms() {
     if [ "$server" = pulseaudio ]; then
         pactl list sinks | awk '/^[[:space:]]*Latency:/ { printf "%.1f\n", $(NF - 1) / 1000; exit }'
     else
-        # pw-top's driver line: the quantum in frames at the graph's rate.
-        pw-top -b -n 3 2>/dev/null | awk '$1 == "R" && $2 != "ID" && $4 > 0 && $5 > 0 { q = $4; r = $5 }
-            END { if (r) printf "%.1f (%d frames)\n", 1000 * q / r, q; else print "-" }' | tail -1
+        # pw-top's first screen with figures; its first row is the driver, which runs the
+        # graph: the quantum in frames at the graph's rate. (This pw-top has no batch mode.)
+        TERM=xterm script -qc "timeout 1.5 pw-top" /dev/null 2>/dev/null | $python -c '
+import re, sys
+screens = sys.stdin.read().split("\033[H\033[2J")
+for screen in reversed(screens):
+    rows = re.findall(r"R\s+\d+\s+(\d+)\s+(\d+)\s+[\d.]+[um]s", screen)
+    if rows:
+        q, r = map(int, rows[0])
+        print(f"{1000 * q / r:.1f} ({q} frames)")
+        break
+else:
+    print("-")'
     fi
 }
-# Records into $work/${1:-rec}.
+# Records into $work/rec. While it records, every program meets the same sink period, so the
+# delay between a sample reaching the sink and reaching the recorder is the same for all: on
+# PulseAudio a silent loopback holds the sink to 20 ms; on PipeWire the recorder's own 30 ms
+# hold the graph to a quantum of 1024 frames.
 start_recording() {
+    if [ "$server" = pulseaudio ]; then
+        loopback=$(pactl load-module module-loopback source=silence sink=out latency_msec=20)
+    fi
     $python "$e2e/sink_clock.py" record "$work/${1:-rec}" &
     recorder=$!
     pids+=("$recorder")
@@ -129,9 +150,13 @@ start_recording() {
 end_recording() {
     kill "$recorder"
     wait "$recorder" 2>/dev/null || true
+    if [ "$server" = pulseaudio ]; then
+        pactl unload-module "$loopback"
+    fi
 }
-heard() { $python "$e2e/sink_clock.py" at "$work/rec" "$@"; }
-gaps() { $python "$e2e/sink_clock.py" gaps "$work/rec" "$1" "$2" | awk '{ print $1 }'; }
+# A figure that could not be found is "-" (the round's line on stderr tells which).
+heard() { $python "$e2e/sink_clock.py" at "$work/rec" "$@" 2>>"$work/heard.log" || echo "- -"; }
+gaps() { { $python "$e2e/sink_clock.py" gaps "$work/rec" "$1" "$2" 2>>"$work/heard.log" || echo -; } | awk '{ print $1 }'; }
 now() { date +%s.%N; }
 mpv_cmd() { $python "$e2e/command_at.py" mpv "$work/mpv.sock" "$@"; }
 player_cmd() { $python "$e2e/command_at.py" mpris "$1"; }
@@ -153,7 +178,7 @@ first_sound() {
 : >"$work/rows"
 for round in $(seq "$rounds"); do
     # openmpt123: cost and dropouts.
-    openmpt123 --batch --quiet --repeat -1 "$module" >/dev/null 2>&1 &
+    openmpt123 --batch --quiet --repeat -1 --samplerate 44100 "$module" >/dev/null 2>&1 &
     ref=$!
     pids+=("$ref")
     sleep 2
@@ -162,7 +187,8 @@ for round in $(seq "$rounds"); do
     start_recording
     t0=$(now)
     sleep "$window_s"
-    o_gaps=$(gaps "$t0" "$(now)")
+    t1=$(now)
+    o_gaps=$(gaps "$t0" "$t1")
     end_recording
     kill "$ref"
     wait "$ref" 2>/dev/null || true
@@ -178,7 +204,8 @@ for round in $(seq "$rounds"); do
     start_recording
     t0=$(now)
     sleep "$window_s"
-    m_gaps=$(gaps "$t0" "$(now)")
+    t1=$(now)
+    m_gaps=$(gaps "$t0" "$t1")
     t=$(mpv_cmd set_property pause true)
     sleep 1
     t1=$(mpv_cmd set_property pause false)
@@ -200,7 +227,8 @@ for round in $(seq "$rounds"); do
     start_recording
     t0=$(now)
     sleep "$window_s"
-    p_gaps=$(gaps "$t0" "$(now)")
+    t1=$(now)
+    p_gaps=$(gaps "$t0" "$t1")
     t=$(player_cmd Pause)
     sleep 1
     t1=$(player_cmd Play)
@@ -222,6 +250,7 @@ for round in $(seq "$rounds"); do
         "$pp_cpu $pp_wake $pp_scpu $pp_swake" >>"$work/rows"
     echo "$p_period|$o_period|$m_period" >>"$work/periods"
     echo "round $round: $(tail -1 "$work/rows")" >&2
+    [ ! -s "$work/heard.log" ] || { sed 's/^/  not found: /' "$work/heard.log" >&2; : >"$work/heard.log"; }
 done
 
 # First sound after start-up: on PulseAudio through a sink that already renders in small
@@ -229,15 +258,25 @@ done
 if [ "$server" = pulseaudio ]; then
     kill_pulse
     start_pulse_in_time
+    start_recording() {
+        $python "$e2e/sink_clock.py" record "$work/rec" &
+        recorder=$!
+        pids+=("$recorder")
+        sleep 0.5
+    }
+    end_recording() {
+        kill "$recorder"
+        wait "$recorder" 2>/dev/null || true
+    }
 fi
 : >"$work/first"
 for _ in $(seq "$rounds"); do
     p_first=$(first_sound bash -c "cd '$work/run' && exec '$build/marivenn'")
-    o_first=$(first_sound openmpt123 --batch --quiet "$module")
+    o_first=$(first_sound openmpt123 --batch --quiet --samplerate 44100 "$module")
     echo "$p_first $o_first" >>"$work/first"
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { grep -E '^-?[0-9.]+$' | sort -g | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }'; }
 col() { awk -v c="$2" '{ print $c }' "$1" | median; }
 r="$work/rows"
 echo "server $server${load:+ ($load)}, $rounds rounds, load before: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -72,7 +72,7 @@ public:
     // hold of the output that keeps Render from running.
     std::size_t Rewind(std::size_t frames);
 
-    static constexpr double kHistorySeconds = 0.25;
+    static constexpr double kHistorySeconds = 0.3;
 
 private:
     // The gain is level / m_rampFrames; counting whole frames makes a fade last exactly

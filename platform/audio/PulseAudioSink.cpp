@@ -9,13 +9,16 @@
 namespace {
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
 // What the server holds in all, its own device buffer included. A change is not heard this
-// late: it rewrites what is held (see Change).
+// late: it rewrites what is held (see Change). The server asks for kRequestUsec at a time,
+// and each request wakes the sink's thread. With the latency adjusted, the server gives its
+// device (held - 2 * request) / 2 and the stream the rest:
+// - PulseAudio rewinds its device to rewritten frames, so its device gets (250 - 140) / 2 =
+//   55 ms and wakes seldom;
+// - PipeWire cannot take back what its graph has taken, so its graph gets (200 - 140) / 2 =
+//   30 ms, a quantum of 1024 frames: long enough not to wake often, short enough that a
+//   change is heard within 50 ms.
+constexpr pa_usec_t kRewoundLatencyUsec = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kLatencyUsec = 200 * PA_USEC_PER_MSEC;
-// The server asks for this much at a time, and each request wakes the sink's thread. With the
-// latency adjusted, the server gives its device (200 - 2 * 70) / 2 = 30 ms and the stream the
-// rest: a period PulseAudio's device and PipeWire's graph (a quantum of 1024 frames) run at
-// without waking often, and short enough that on PipeWire, which cannot take back what its
-// graph holds, a change is still heard within 50 ms.
 constexpr pa_usec_t kRequestUsec = 70 * PA_USEC_PER_MSEC;
 // A rewrite starts this far after the point the server reports as being heard: room for the
 // time the rewrite takes and for the report's error. PulseAudio rewinds its device to it.
@@ -24,6 +27,13 @@ constexpr pa_usec_t kRewriteMarginUsec = 15 * PA_USEC_PER_MSEC;
 // at a time; a rewrite there starts this far past the frames it has taken, so the cycle that
 // may run meanwhile does not take the start of the rewrite away.
 constexpr pa_usec_t kTakenMarginUsec = 5 * PA_USEC_PER_MSEC;
+// A change right after another that fell silent (a track started after a halt) may rewrite
+// from where that silence began, this far before the usual start: the silence is not heard
+// as a gap then, even when the server has taken it meanwhile (at worst the new sound's first
+// milliseconds go instead).
+constexpr pa_usec_t kReachBackUsec = 25 * PA_USEC_PER_MSEC;
+// A rewrite pulls in pieces this small until the pull falls silent, to know where that was.
+constexpr std::size_t kProbeFrames = 64;
 // A server that went away is looked for again this often.
 constexpr pa_usec_t kRetryUsec = 500 * PA_USEC_PER_MSEC;
 // How long the constructor waits to learn whether a server answers.
@@ -151,6 +161,10 @@ std::size_t PulseAudioSink::Unheard(std::int64_t& writeIndex) {
         from = std::max(
             from, taken + static_cast<std::int64_t>(pa_usec_to_bytes(kTakenMarginUsec, spec)));
     }
+    const auto reach = static_cast<std::int64_t>(pa_usec_to_bytes(kReachBackUsec, spec));
+    if (m_silenceFrom >= 0 && m_silenceFrom < from && from - m_silenceFrom <= reach) {
+        from = m_silenceFrom;
+    }
     return writeIndex > from ? static_cast<std::size_t>(writeIndex - from) / kFrameBytes : 0;
 }
 
@@ -214,18 +228,31 @@ bool PulseAudioSink::Positions(std::int64_t& heard, std::int64_t& taken, std::in
 void PulseAudioSink::Rewrite(std::size_t frames, std::int64_t writeIndex) {
     std::int64_t at = writeIndex - static_cast<std::int64_t>(frames * kFrameBytes);
     bool sounding = false;
+    bool silent = false;
+    m_silenceFrom = -1;
     while (frames > 0) {
         void* data = nullptr;
         std::size_t size = frames * kFrameBytes;
         if (pa_stream_begin_write(m_stream, &data, &size) < 0 || data == nullptr) {
             break;
         }
-        const std::size_t count = std::min(size / kFrameBytes, frames);
+        std::size_t count = std::min(size / kFrameBytes, frames);
         if (count == 0) {
             pa_stream_cancel_write(m_stream);
             break;
         }
-        sounding = m_pull(m_user, static_cast<std::int16_t*>(data), count) || sounding;
+        if (silent) {
+            m_pull(m_user, static_cast<std::int16_t*>(data), count);
+        } else {
+            // Small pieces until the pull falls silent, so the next change knows where.
+            count = std::min(count, kProbeFrames);
+            if (m_pull(m_user, static_cast<std::int16_t*>(data), count)) {
+                sounding = true;
+            } else {
+                silent = true;
+                m_silenceFrom = at;
+            }
+        }
         pa_stream_write(m_stream, data, count * kFrameBytes, nullptr, at, PA_SEEK_ABSOLUTE);
         at += static_cast<std::int64_t>(count * kFrameBytes);
         frames -= count;
@@ -300,7 +327,8 @@ void PulseAudioSink::OpenStream() {
     pa_stream_set_write_callback(stream, &OnWritable, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kLatencyUsec, &spec));
+    attr.tlength = static_cast<std::uint32_t>(
+        pa_usec_to_bytes(m_serverRewinds ? kRewoundLatencyUsec : kLatencyUsec, &spec));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -322,6 +350,7 @@ void PulseAudioSink::OpenStream() {
 }
 
 void PulseAudioSink::DropStream() {
+    m_silenceFrom = -1;
     if (m_stream != nullptr) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
@@ -350,6 +379,8 @@ void PulseAudioSink::RetryLater() {
 
 void PulseAudioSink::Cork(bool cork) {
     m_corked = cork;
+    // A flush moves the write index; nothing written before it is rewritten any more.
+    m_silenceFrom = -1;
     if (m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return;
     }
@@ -418,6 +449,9 @@ void PulseAudioSink::OnWritable(pa_stream* stream, std::size_t bytes, void* self
         pa_stream_write(stream, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
         bytes -= frames * kFrameBytes;
         sink.m_silentBytes = sounding ? 0 : sink.m_silentBytes + frames * kFrameBytes;
+        if (sounding) {
+            sink.m_silenceFrom = -1;
+        }
     }
     // Once everything the server holds is silence, it need not ask for more.
     const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);

@@ -108,6 +108,9 @@ private:
     // PulseAudio rewinds its device to rewritten frames; PipeWire cannot take back what its
     // graph has taken, so a rewrite there starts after that.
     bool m_serverRewinds = true;
+    // Where the silence that the last rewrite ended in begins, as a write index; -1 once
+    // something sounds after it, or when that rewrite did not fall silent.
+    std::int64_t m_silenceFrom = -1;
     // Bytes of silence written since the pull last answered that something sounds.
     std::size_t m_silentBytes = 0;
     bool m_firstOutcome = false;

@@ -17,9 +17,14 @@
                                     and after it the silence just before that point, in ms
   sink_clock.py gaps BASE T0 T1     prints the number of runs of digital silence of 1 ms or
                                     more between T0 and T1, and the longest run in ms
-  sink_clock.py longest BASE T0 T1 MS
-                                    fails when a run of silence longer than MS ms lies
-                                    between T0 and T1
+  sink_clock.py both-gaps BASE OTHER T0 T1
+                                    prints the number of those runs, counting only the ones
+                                    that recording OTHER,
+                                    made at the same time by a second recorder, shows too
+                                    (within 5 ms): a recorder that falls behind records
+                                    silence the sink never played
+  sink_clock.py render-gaps RAW S0 S1
+                                    the same for a render RAW, between its seconds S0 and S1
 
 A sample's moment is counted from the chunk that brought it: a chunk of n bytes ending at
 byte b, arriving at t, began at t - (b - n) / rate at the latest. The earliest such estimate
@@ -35,15 +40,15 @@ import time
 
 RATE = 44100
 FRAME = 4
-# Quieter than any note; dither and a fade's last steps stay above zero, so silence means
-# samples that are exactly zero.
+# Silence is samples that are exactly zero (dither and a fade's last steps are not); a run
+# counts from 1 ms on.
 MIN_RUN = RATE // 1000
 
 
 def record(base):
     parec = subprocess.Popen(
         ["parec", "-d", "out.monitor", "--format=s16le", f"--rate={RATE}", "--channels=2",
-         "--latency-msec=10", "--raw"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+         "--latency-msec=30", "--raw"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     signal.signal(signal.SIGINT, lambda *_: stop.append(1))
@@ -61,6 +66,9 @@ def record(base):
             raw.write(chunk)
             total += len(chunk)
             times.write(f"{now:.6f} {total}\n")
+            # Readable while the recording goes on.
+            raw.flush()
+            times.flush()
     parec.terminate()
     parec.wait()
 
@@ -92,6 +100,18 @@ def silent_runs(frames, first, last):
 
 def index_at(began, t, frames):
     return max(0, min(len(frames), int(round((t - began) * RATE))))
+
+
+def run_moments(base, t0, t1):
+    frames, began = load(base)
+    first, last = index_at(began, t0, frames), index_at(began, t1, frames)
+    return [began + start / RATE for start, length in silent_runs(frames, first, last)
+            if length >= MIN_RUN]
+
+
+def both_gaps(base, other, t0, t1):
+    theirs = run_moments(other, t0 - 0.1, t1 + 0.1)
+    return [t for t in run_moments(base, t0, t1) if any(abs(t - u) < 0.005 for u in theirs)]
 
 
 def at(base, moment, kind, song=None):
@@ -141,18 +161,19 @@ def main():
         record(sys.argv[2])
     elif len(sys.argv) in (5, 6) and sys.argv[1] == "at":
         at(sys.argv[2], float(sys.argv[3]), sys.argv[4], sys.argv[5] if len(sys.argv) == 6 else None)
-    elif len(sys.argv) in (5, 6) and sys.argv[1] in ("gaps", "longest"):
-        frames, began = load(sys.argv[2])
+    elif len(sys.argv) == 6 and sys.argv[1] == "both-gaps":
+        print(len(both_gaps(sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5]))))
+    elif len(sys.argv) == 5 and sys.argv[1] in ("gaps", "render-gaps"):
+        if sys.argv[1] == "render-gaps":
+            import numpy
+            frames = numpy.fromfile(sys.argv[2], dtype="<i2").reshape(-1, 2)
+            began = 0.0
+        else:
+            frames, began = load(sys.argv[2])
         first = index_at(began, float(sys.argv[3]), frames)
         last = index_at(began, float(sys.argv[4]), frames)
         runs = [length for _, length in silent_runs(frames, first, last) if length >= MIN_RUN]
-        longest = 1000 * max(runs, default=0) / RATE
-        if sys.argv[1] == "gaps":
-            print(f"{len(runs)} {longest:.1f}")
-        elif longest > float(sys.argv[5]):
-            sys.exit(f"{len(runs)} runs of silence, the longest {longest:.1f} ms")
-        else:
-            print(f"{len(runs)} runs of silence, the longest {longest:.1f} ms")
+        print(f"{len(runs)} {1000 * max(runs, default=0) / RATE:.1f}")
     else:
         sys.exit(__doc__)
 
