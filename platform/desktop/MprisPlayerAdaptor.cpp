@@ -18,6 +18,30 @@ bool MprisPlayerAdaptor::CanControl() const {
     return m_server->CanControl();
 }
 
+QString MprisPlayerAdaptor::LoopStatus() const {
+    return m_server->LoopStatus();
+}
+
+void MprisPlayerAdaptor::SetLoopStatus(const QString& status) {
+    m_server->SetLoopStatus(status);
+}
+
+double MprisPlayerAdaptor::Volume() const {
+    return m_server->Volume();
+}
+
+void MprisPlayerAdaptor::SetVolume(double volume) {
+    m_server->SetVolume(volume);
+}
+
+qlonglong MprisPlayerAdaptor::Position() const {
+    return m_server->Position();
+}
+
+bool MprisPlayerAdaptor::CanSeek() const {
+    return m_server->CanSeek();
+}
+
 void MprisPlayerAdaptor::Play() {
     if (m_server->CanControl() && !m_server->Session().IsPlaying()) {
         m_server->Session().PauseOrResume();
@@ -52,8 +76,12 @@ void MprisPlayerAdaptor::Previous() {
     }
 }
 
-void MprisPlayerAdaptor::Seek(qlonglong) {}
+void MprisPlayerAdaptor::Seek(qlonglong offset) {
+    m_server->Seek(offset);
+}
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    m_server->SetPosition(track.path(), position);
+}
 
 void MprisPlayerAdaptor::OpenUri(const QString&) {}
