@@ -8,6 +8,7 @@
 #include "platform/framework/Accessibility.h"
 #include "platform/framework/CWnd.h"
 #include "platform/framework/DialogUnits.h"
+#include "platform/framework/LabelledBy.h"
 #include "platform/framework/QtConvert.h"
 #include "platform/framework/TabStopDelegate.h"
 

@@ -12,10 +12,10 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "platform/framework/Accessibility.h"
 #include "platform/framework/CWnd.h"
 #include "platform/framework/CaptionBar.h"
 #include "platform/framework/ClientArea.h"
+#include "platform/framework/ListLineActivation.h"
 #include "platform/framework/QtConvert.h"
 #include "platform/framework/VirtualKeys.h"
 
