@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxNesting = 32;
 
 struct Run {
-    CWnd* window;
+    CWnd* window = nullptr;
     std::function<void(int)> end;
 };
 
