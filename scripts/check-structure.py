@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when the program's own files include each other in a circle.
+"""Fails when the program's own files include each other in a circle, or when one of its
+functions is longer than MAX_FUNCTION_LINES lines.
 
 A header and the source file of the same name are one component: X.cpp including Y.h makes
 X depend on Y just as X.h including Y.h does. Every `#include "..."` of the program's files
 is an edge between components; each circle is printed on a line of its own and makes the
 exit status 1.
+
+A function's length runs from the first line of its signature to its closing brace; lambdas
+and local classes count towards the function that holds them.
 
 Usage: scripts/check-structure.py [--root DIR] [FOLDER...]
 FOLDER: the folders whose files are checked, relative to the root; by default the whole
@@ -19,6 +23,13 @@ import sys
 FOLDERS = ("app", "archive", "playback", "ui", "platform", "tools")
 SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+MAX_FUNCTION_LINES = 64
+# Comments, string and character literals, and preprocessor lines: no brace in them counts.
+NOT_CODE = re.compile(
+    r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|^\s*#[^\n]*',
+    re.DOTALL | re.MULTILINE,
+)
+SCOPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:namespace|class|struct|union|enum|extern)\b")
 
 
 def components(root, folders):
@@ -129,6 +140,60 @@ def shortest_circle(graph, inside, start):
     return walk
 
 
+def blank(match):
+    """The match with everything but its line breaks blanked out."""
+    return re.sub(r"[^\n]", " ", match.group(0))
+
+
+def long_functions(path):
+    """(first line, lines, signature) of each function in `path` longer than the limit."""
+    code = NOT_CODE.sub(blank, path.read_text(encoding="utf-8", errors="replace"))
+    found = []
+    scopes = []  # per open brace: whether it opens a namespace, class or similar
+    statement = 0  # where the text before the next brace starts
+    position = 0
+    while True:
+        brace = re.compile(r"[{};]").search(code, position)
+        if brace is None:
+            return found
+        if brace.group(0) == ";":
+            statement = brace.end()
+        elif brace.group(0) == "}":
+            if scopes:
+                scopes.pop()
+            statement = brace.end()
+        else:
+            head = code[statement : brace.start()].strip()
+            if SCOPE.match(head) or "(" not in head or "=" in head.split("(")[0]:
+                scopes.append(True)
+            elif all(scopes):
+                end = closing_brace(code, brace.start())
+                first = code.count("\n", 0, statement + code[statement:].find(head)) + 1
+                last = code.count("\n", 0, end) + 1
+                if last - first + 1 > MAX_FUNCTION_LINES:
+                    found.append((first, last - first + 1, " ".join(head.split())[:80]))
+                position = end + 1
+                statement = position
+                continue
+            else:
+                scopes.append(False)
+            statement = brace.end()
+        position = brace.end()
+
+
+def closing_brace(code, opening):
+    """Where the brace that closes the one at `opening` stands."""
+    depth = 0
+    for index in range(opening, len(code)):
+        if code[index] == "{":
+            depth += 1
+        elif code[index] == "}":
+            depth -= 1
+            if depth == 0:
+                return index
+    return len(code) - 1
+
+
 def main():
     arguments = sys.argv[1:]
     root = pathlib.Path(__file__).resolve().parent.parent
@@ -144,9 +209,18 @@ def main():
     found = cycles(graph)
     for walk in found:
         print("include circle: " + " -> ".join(walk))
-    if found:
+    long = []
+    for folder in folders:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix in SUFFIXES and path.is_file():
+                for first, lines, signature in long_functions(path):
+                    long.append(f"{path.relative_to(root)}:{first}: {lines} lines: {signature}")
+    for line in long:
+        print("function over " + str(MAX_FUNCTION_LINES) + " lines: " + line)
+    if found or long:
         return 1
-    print(f"no include circle among {len(graph)} components")
+    print(f"no include circle among {len(graph)} components, no function over "
+          f"{MAX_FUNCTION_LINES} lines")
     return 0
 
 
