@@ -15,7 +15,6 @@ namespace {
 // Dynamic properties that mark the framework's controls for the factory.
 constexpr char kListBoxProperty[] = "marivennListBox";
 constexpr char kStatusLineProperty[] = "marivennStatusLine";
-constexpr char kLabelledByProperty[] = "marivennLabelledBy";
 constexpr char kCaptionProperty[] = "marivennCaption";
 
 // Qt's own switch: join the accessibility bus whenever it is there.
@@ -139,27 +138,6 @@ void MarkListBox(QListWidget* list) {
 
 void MarkStatusLine(QLabel* label) {
     label->setProperty(kStatusLineProperty, true);
-}
-
-void SetLabelledBy(QWidget* widget, QWidget* label, const QString& name) {
-    widget->setAccessibleName(name);
-    widget->setProperty(kLabelledByProperty, QVariant::fromValue(QPointer<QObject>(label)));
-}
-
-QWidget* LabelledBy(const QWidget* widget) {
-    return qobject_cast<QWidget*>(widget->property(kLabelledByProperty).value<QPointer<QObject>>());
-}
-
-QKeySequence ActivateLineKey() {
-    return QKeySequence(Qt::CTRL | Qt::Key_Return);
-}
-
-void ActivateListLine(QListWidget* list, int row) {
-    if (list == nullptr || row < 0 || row >= list->count()) {
-        return;
-    }
-    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    emit list->itemDoubleClicked(list->item(row));
 }
 
 void NotifyTextChanged(QLabel* label, const QString& before) {

@@ -1,6 +1,7 @@
 #include "platform/framework/QtConvert.h"
 
 #include "platform/framework/ArchiveText.h"
+#include "platform/framework/Resources.h"
 
 QString ToQt(const std::string& text) {
     const std::string utf8 = ArchiveTextToUtf8(text);
@@ -28,4 +29,8 @@ QString StaticCaption(const std::string& text, DWORD dwStyle) {
 
 QIcon IconOf(HICON hIcon) {
     return hIcon != nullptr ? hIcon->icon : QIcon();
+}
+
+CPoint ToPoint(const QPoint& point) {
+    return {point.x(), point.y()};
 }

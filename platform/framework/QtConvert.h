@@ -1,11 +1,12 @@
-// Conversions between the framework's values and Qt's: texts and icon handles.
+// Conversions between the framework's values and Qt's: texts, icon handles and points.
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <string>
 
-#include "platform/framework/CWnd.h"
+#include "platform/framework/CCmdTarget.h"
 
 // The Qt side of an icon handle.
 struct IconHandle {
@@ -22,3 +23,5 @@ std::string FromQt(const QString& text);
 QString StaticCaption(const std::string& text, DWORD dwStyle);
 
 QIcon IconOf(HICON hIcon);
+
+CPoint ToPoint(const QPoint& point);

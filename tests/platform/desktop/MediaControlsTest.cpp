@@ -20,6 +20,7 @@
 #include "app/CPlayerApp.h"
 #include "platform/desktop/MprisPlayerAdaptor.h"
 #include "platform/desktop/MprisServer.h"
+#include "platform/framework/AfxWinMain.h"
 #include "playback/TrackList.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/ui/PlayerFixture.h"
