@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class MprisServer;
+class MprisService;
 
 class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -28,7 +28,7 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanControl READ CanControl)
 
 public:
-    explicit MprisPlayerAdaptor(MprisServer* server);
+    MprisPlayerAdaptor(QObject* parent, MprisService& service);
 
     QString PlaybackStatus() const;
     // "Track" (each track repeats until another is chosen), "Playlist" (the next line starts
@@ -65,5 +65,5 @@ signals:
     void Seeked(qlonglong position);
 
 private:
-    MprisServer* m_server;
+    MprisService& m_server;
 };

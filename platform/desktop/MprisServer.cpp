@@ -65,8 +65,8 @@ MprisServer::MprisServer(MediaSession& session, MprisIdentity identity, MprisEng
       m_identity(std::move(identity)),
       m_engine(std::move(engine)),
       m_loopStatus(kLoopTrack) {
-    new MprisRootAdaptor(this);
-    m_player = new MprisPlayerAdaptor(this);
+    new MprisRootAdaptor(this, *this);
+    m_player = new MprisPlayerAdaptor(this, *this);
     m_artUrl = InstalledIconUrl(m_identity.desktopEntry);
     m_endTimer.setSingleShot(true);
     m_endTimer.setTimerType(Qt::PreciseTimer);

@@ -17,14 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/MprisService.h"
+
 class MediaSession;
 class MprisPlayerAdaptor;
-
-struct MprisIdentity {
-    QString busName;       // the last part of the bus name
-    QString identity;      // the name the desktop shows
-    QString desktopEntry;  // the menu entry's file name without ".desktop", and the icon's name
-};
 
 // What the audio engine tells and does for the media controls; any of these may be empty,
 // and the controls then offer less.
@@ -48,7 +44,7 @@ struct MprisEngine {
     std::function<void(std::function<void()>)> watchVolume;
 };
 
-class MprisServer final : public QObject {
+class MprisServer final : public QObject, public MprisService {
 public:
     MprisServer(MediaSession& session, MprisIdentity identity, MprisEngine engine = {});
     ~MprisServer() override;
@@ -58,25 +54,19 @@ public:
     // The bus name owned, empty when nothing is published.
     const QString& ServiceName() const { return m_serviceName; }
 
-    MediaSession& Session() const { return m_session; }
-    const MprisIdentity& Identity() const { return m_identity; }
-    QString PlaybackStatus() const;
-    QVariantMap Metadata();
-    // The player can be driven at all: it lists at least one track.
-    bool CanControl() const;
-    bool CanSeek();
-    // Microseconds into the playing track, as heard now.
-    std::int64_t Position();
-    double Volume() const;
-    void SetVolume(double volume);
-    const QString& LoopStatus() const { return m_loopStatus; }
-    void SetLoopStatus(const QString& status);
-    // Moves by `offset` microseconds: before the start goes to the start, past the end on
-    // to the next track.
-    void Seek(std::int64_t offset);
-    // Moves to `position` of track `trackId` when that is the current track and the
-    // position lies within it; otherwise does nothing.
-    void SetPosition(const QString& trackId, std::int64_t position);
+    MediaSession& Session() const override { return m_session; }
+    const MprisIdentity& Identity() const override { return m_identity; }
+    QString PlaybackStatus() const override;
+    QVariantMap Metadata() override;
+    bool CanControl() const override;
+    bool CanSeek() override;
+    std::int64_t Position() override;
+    double Volume() const override;
+    void SetVolume(double volume) override;
+    const QString& LoopStatus() const override { return m_loopStatus; }
+    void SetLoopStatus(const QString& status) override;
+    void Seek(std::int64_t offset) override;
+    void SetPosition(const QString& trackId, std::int64_t position) override;
 
 private:
     struct State {
