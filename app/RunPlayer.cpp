@@ -1,7 +1,7 @@
 #include "app/RunPlayer.h"
 
 #include "platform/audio/EngineAudioLibrary.h"
-#include "platform/framework/CWinApp.h"
+#include "platform/framework/AfxWinMain.h"
 #include "playback/AudioLibrary.h"
 
 int RunPlayer(int argc, char** argv) {

@@ -9,6 +9,8 @@ engine=$("$build/bench/bench_engine" 2>/dev/null)
 export_=$("$build/bench/bench_export" 2>/dev/null)
 # Needs PulseAudio and openmpt123 (scripts/install-deps.sh); about two minutes.
 audio=$("$(dirname "$0")/audio_cost.sh" "$build" 2>/dev/null || true)
+# Needs PulseAudio and python3-dbus; about half a minute.
+seek=$("$(dirname "$0")/seek_heard.sh" "$build" 2>/dev/null || true)
 
 row() { printf '| %s | %s | %s |\n' "$1" "$2" "$3"; }
 echo "| figure | measured | target |"
@@ -66,4 +68,11 @@ if [ -n "$audio" ]; then
         "$(awk -v s="$stop_ms" -v r="$resume_ms" 'BEGIN { printf "%.1f", s - r }') ms ($stop_ms − $resume_ms)" "≤ 50 ms"
 else
     row "playing and paused on PulseAudio" "not measured: PulseAudio or openmpt123 missing" "—"
+fi
+if [ -n "$seek" ]; then
+    read -r _ seek_ms anchor_ms < <(grep '^seek-heard ' <<<"$seek")
+    row "seek over MPRIS heard after the call on PulseAudio, less a corked stream's resume (recorder)" \
+        "$(awk -v s="$seek_ms" -v r="$anchor_ms" 'BEGIN { printf "%.1f", s - r }') ms ($seek_ms − $anchor_ms)" "≤ 50 ms"
+else
+    row "seek heard after the call on PulseAudio" "not measured: PulseAudio or python3-dbus missing" "—"
 fi

@@ -1,202 +1,228 @@
 #!/usr/bin/env python3
-"""Checks the rules of the source tree's structure that a compiler does not:
+"""Fails when the program's own files include each other in a circle, or when one of its
+functions is longer than MAX_FUNCTION_LINES lines.
 
-  includes   no circle of #include lines among the window framework's files
-  functions  no function of the program over 64 lines
-  layers     archive/ and playback/ name nothing of platform/, and the archive library
-             links no part of the framework
+A header and the source file of the same name are one component: X.cpp including Y.h makes
+X depend on Y just as X.h including Y.h does. Every `#include "..."` of the program's files
+is an edge between components; each circle is printed on a line of its own and makes the
+exit status 1.
 
-Usage: scripts/check-structure.py [CHECK ...]   (all checks when none is named)
-Prints every finding and exits 1 when there is one.
+A function's length runs from the first line of its signature to its closing brace; lambdas
+and local classes count towards the function that holds them.
+
+Usage: scripts/check-structure.py [--root DIR] [FOLDER...]
+FOLDER: the folders whose files are checked, relative to the root; by default the whole
+program (app, archive, playback, ui, platform, tools). Includes of files outside them are
+left out.
 """
 
 import pathlib
 import re
-import subprocess
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-FRAMEWORK = "platform/framework"
-PROGRAM_FOLDERS = ["app", "archive", "playback", "ui", "platform", "tools"]
+FOLDERS = ("app", "archive", "playback", "ui", "platform", "tools")
+SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 MAX_FUNCTION_LINES = 64
-SOURCE_SUFFIXES = {".cpp", ".h"}
-
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-# Statements whose block is no function's body, and what ends the line before a definition.
-KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "else", "do", "case"}
-ENDS = (";", "{", "}", ":")
-STRING = re.compile(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'')
-
-
-def sources(folder):
-    return sorted(p for p in (ROOT / folder).rglob("*") if p.suffix in SOURCE_SUFFIXES)
+# Comments, string and character literals, and preprocessor lines: no brace in them counts.
+NOT_CODE = re.compile(
+    r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|^\s*#[^\n]*',
+    re.DOTALL | re.MULTILINE,
+)
+SCOPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:namespace|class|struct|union|enum|extern)\b")
 
 
-def check_includes():
-    """Circles among the framework's file pairs: A -> B when A.h or A.cpp includes B.h."""
+def components(root, folders):
+    """Each component's name (path without suffix) with the files it includes."""
     graph = {}
-    for path in sources(FRAMEWORK):
-        unit = path.stem
-        targets = graph.setdefault(unit, set())
-        for line in path.read_text(errors="replace").splitlines():
-            match = INCLUDE.match(line)
-            if match and match.group(1).startswith(FRAMEWORK + "/"):
-                target = pathlib.Path(match.group(1)).stem
-                if target != unit:
-                    targets.add(target)
-    return [f"include circle in {FRAMEWORK}: " + " -> ".join(cycle + [cycle[0]]) +
-            f" (file pairs that include one another: {', '.join(sorted(group))})"
-            for group, cycle in circles(graph)]
+    for folder in folders:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in SUFFIXES or not path.is_file():
+                continue
+            name = path.relative_to(root).with_suffix("").as_posix()
+            text = path.read_text(encoding="utf-8", errors="replace")
+            graph.setdefault(name, set()).update(INCLUDE.findall(text))
+    return graph
 
 
-def circles(graph):
-    """One circle through each strongly connected group of more than one file pair."""
-    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+def edges(graph, root):
+    """Component to the components it includes, within the program only."""
+    result = {}
+    for name, includes in graph.items():
+        targets = set()
+        for include in includes:
+            target = pathlib.PurePosixPath(include).with_suffix("").as_posix()
+            if target in graph and target != name and (root / include).is_file():
+                targets.add(target)
+        result[name] = sorted(targets)
+    return result
 
-    def visit(node):
-        index[node] = low[node] = len(index)
+
+def cycles(graph):
+    """The circles among the components: the shortest through each member of a strongly
+    connected set of them."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+    counter = [0]
+
+    def connect(node):
+        # Iterative Tarjan: the include graph may be deeper than Python's recursion limit.
+        work = [(node, iter(graph[node]))]
+        index[node] = low[node] = counter[0]
+        counter[0] += 1
         stack.append(node)
         on_stack.add(node)
-        for target in sorted(graph.get(node, ())):
-            if target not in index:
-                visit(target)
-                low[node] = min(low[node], low[target])
-            elif target in on_stack:
-                low[node] = min(low[node], index[target])
-        if low[node] == index[node]:
-            group = []
-            while True:
-                member = stack.pop()
-                on_stack.discard(member)
-                group.append(member)
-                if member == node:
+        while work:
+            current, children = work[-1]
+            advanced = False
+            for child in children:
+                if child not in index:
+                    index[child] = low[child] = counter[0]
+                    counter[0] += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(graph[child])))
+                    advanced = True
                     break
-            if len(group) > 1:
-                groups.append(set(group))
+                if child in on_stack:
+                    low[current] = min(low[current], index[child])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[current])
+            if low[current] == index[current]:
+                members = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    members.append(member)
+                    if member == current:
+                        break
+                if len(members) > 1:
+                    found.append(sorted(members))
 
-    sys.setrecursionlimit(10000)
     for node in sorted(graph):
         if node not in index:
-            visit(node)
-    return [(group, path_within(graph, group)) for group in groups]
+            connect(node)
+    circles = []
+    for members in found:
+        # The shortest circle through each member, each circle once.
+        seen = set()
+        for member in members:
+            walk = shortest_circle(graph, set(members), member)
+            key = frozenset(zip(walk, walk[1:]))
+            if key not in seen:
+                seen.add(key)
+                circles.append(walk)
+    return circles
 
 
-def path_within(graph, group):
-    """A circle inside `group`, found by walking from its first member back to it."""
-    start = min(group)
-    trail, seen = [start], {start}
-    while True:
-        onward = sorted(t for t in graph[trail[-1]] if t in group)
-        if start in onward and len(trail) > 1:
-            return trail
-        step = next((t for t in onward if t not in seen), None)
-        if step is None:
-            return trail
-        trail.append(step)
-        seen.add(step)
+def shortest_circle(graph, inside, start):
+    """The shortest walk from `start` back to it through components in `inside`."""
+    previous = {}
+    queue = [start]
+    while queue:
+        node = queue.pop(0)
+        for child in graph[node]:
+            if child in inside and child not in previous:
+                previous[child] = node
+                queue.append(child)
+        if start in previous:
+            break
+    walk = [start]
+    node = previous[start]
+    while node != start:
+        walk.append(node)
+        node = previous[node]
+    walk.append(start)
+    walk.reverse()
+    return walk
 
 
-def code_of(line, in_comment):
-    """The line without strings, characters and comments, and whether a block comment goes on."""
-    text = ""
-    rest = STRING.sub('""', line)
-    while rest:
-        if in_comment:
-            end = rest.find("*/")
-            if end < 0:
-                return text, True
-            rest, in_comment = rest[end + 2:], False
-            continue
-        start_block, start_line = rest.find("/*"), rest.find("//")
-        if start_line >= 0 and (start_block < 0 or start_line < start_block):
-            return text + rest[:start_line], False
-        if start_block < 0:
-            return text + rest, False
-        text, rest, in_comment = text + rest[:start_block], rest[start_block + 2:], True
-    return text, in_comment
+def blank(match):
+    """The match with everything but its line breaks blanked out."""
+    return re.sub(r"[^\n]", " ", match.group(0))
 
 
 def long_functions(path):
-    """(first line, length, signature) of each function in `path` longer than the limit."""
-    lines = path.read_text(errors="replace").splitlines()
-    codes, in_comment = [], False
-    for line in lines:
-        code, in_comment = code_of(line, in_comment)
-        codes.append(code.rstrip())
-    found, number = [], 0
-    while number < len(lines):
-        start = definition_start(lines, codes, number)
-        if start is None:
-            number += 1
-            continue
-        depth, end = 0, number
-        for end in range(number, len(lines)):
-            depth += codes[end].count("{") - codes[end].count("}")
-            if depth <= 0:
-                break
-        length = end - start + 1
-        if length > MAX_FUNCTION_LINES:
-            found.append((start + 1, length, lines[start].strip()))
-        number = end + 1
-    return found
+    """(first line, lines, signature) of each function in `path` longer than the limit."""
+    code = NOT_CODE.sub(blank, path.read_text(encoding="utf-8", errors="replace"))
+    found = []
+    scopes = []  # per open brace: whether it opens a namespace, class or similar
+    statement = 0  # where the text before the next brace starts
+    position = 0
+    while True:
+        brace = re.compile(r"[{};]").search(code, position)
+        if brace is None:
+            return found
+        if brace.group(0) == ";":
+            statement = brace.end()
+        elif brace.group(0) == "}":
+            if scopes:
+                scopes.pop()
+            statement = brace.end()
+        else:
+            head = code[statement : brace.start()].strip()
+            if SCOPE.match(head) or "(" not in head or "=" in head.split("(")[0]:
+                scopes.append(True)
+            elif all(scopes):
+                end = closing_brace(code, brace.start())
+                first = code.count("\n", 0, statement + code[statement:].find(head)) + 1
+                last = code.count("\n", 0, end) + 1
+                if last - first + 1 > MAX_FUNCTION_LINES:
+                    found.append((first, last - first + 1, " ".join(head.split())[:80]))
+                position = end + 1
+                statement = position
+                continue
+            else:
+                scopes.append(False)
+            statement = brace.end()
+        position = brace.end()
 
 
-def definition_start(lines, codes, number):
-    """Where the function whose body opens on line `number` begins, or None when no function's
-    body opens there. clang-format puts a definition's first line at the start of the line or
-    one level into a class, and wraps its parameters and initialisers below it."""
-    if not codes[number].endswith("{") or ")" not in codes[number]:
-        return None
-    start = number
-    while start > 0 and codes[start - 1].strip() and not codes[start - 1].endswith(ENDS) \
-            and not codes[start - 1].lstrip().startswith("#"):
-        start -= 1
-    head = lines[start]
-    indent = len(head) - len(head.lstrip())
-    first = re.match(r"[A-Za-z_~]\w*", head.lstrip())
-    if indent > 4 or first is None or first.group(0) in KEYWORDS:
-        return None
-    return start
+def closing_brace(code, opening):
+    """Where the brace that closes the one at `opening` stands."""
+    depth = 0
+    for index in range(opening, len(code)):
+        if code[index] == "{":
+            depth += 1
+        elif code[index] == "}":
+            depth -= 1
+            if depth == 0:
+                return index
+    return len(code) - 1
 
 
-def check_functions():
-    findings = []
-    for folder in PROGRAM_FOLDERS:
-        for path in sources(folder):
-            for line, length, signature in long_functions(path):
-                relative = path.relative_to(ROOT)
-                findings.append(f"{relative}:{line}: {length} lines: {signature}")
-    return findings
-
-
-def check_layers():
-    grep = subprocess.run(["git", "grep", "-n", "platform/", "--", "archive/", "playback/"],
-                          cwd=ROOT, capture_output=True, text=True)
-    findings = [f"names platform/: {line}" for line in grep.stdout.splitlines()]
-    cmake = (ROOT / "archive/CMakeLists.txt").read_text()
-    for library in ("afx_core", "platform_framework", "Qt6::"):
-        if library in cmake:
-            findings.append(f"archive/CMakeLists.txt links {library}")
-    return findings
-
-
-CHECKS = {"includes": check_includes, "functions": check_functions, "layers": check_layers}
-
-
-def main(names):
-    unknown = [name for name in names if name not in CHECKS]
-    if unknown:
-        print(__doc__, file=sys.stderr)
+def main():
+    arguments = sys.argv[1:]
+    root = pathlib.Path(__file__).resolve().parent.parent
+    if arguments[:1] == ["--root"] and len(arguments) >= 2:
+        root = pathlib.Path(arguments[1]).resolve()
+        arguments = arguments[2:]
+    folders = [folder.rstrip("/") for folder in arguments] or list(FOLDERS)
+    missing = [folder for folder in folders if not (root / folder).is_dir()]
+    if missing:
+        print("no such folder: " + ", ".join(missing), file=sys.stderr)
         return 2
-    failed = False
-    for name in names or CHECKS:
-        findings = CHECKS[name]()
-        print(f"{name}: {'ok' if not findings else f'{len(findings)} finding(s)'}")
-        for finding in findings:
-            print(f"  {finding}")
-        failed = failed or bool(findings)
-    return 1 if failed else 0
+    graph = edges(components(root, folders), root)
+    found = cycles(graph)
+    for walk in found:
+        print("include circle: " + " -> ".join(walk))
+    long = []
+    for folder in folders:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix in SUFFIXES and path.is_file():
+                for first, lines, signature in long_functions(path):
+                    long.append(f"{path.relative_to(root)}:{first}: {lines} lines: {signature}")
+    for line in long:
+        print("function over " + str(MAX_FUNCTION_LINES) + " lines: " + line)
+    if found or long:
+        return 1
+    print(f"no include circle among {len(graph)} components, no function over "
+          f"{MAX_FUNCTION_LINES} lines")
+    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main())

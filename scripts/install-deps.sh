@@ -10,8 +10,12 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format sox xvfb xdotool
     dpkg-dev desktop-file-utils appstream file imagemagick python3 python3-numpy
+    # Debian's checks of the built package.
+    lintian
     # The desktop's media controls: a private session bus and a client that drives the player.
     dbus playerctl
+    # Benchmarks send MPRIS commands stamped with the moment they leave.
+    python3-dbus
     # The accessibility test: the AT-SPI bus and a pyatspi client.
     at-spi2-core python3-pyatspi
     # The real-window test on a window manager and on Wayland: openbox on the X server,

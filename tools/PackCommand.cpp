@@ -20,11 +20,6 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::string MemberNameFor(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
 Result BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out) {
     std::vector<CatalogueEntry> catalogue;
     // An input named as the catalogue would hide it.

@@ -17,9 +17,6 @@ inline constexpr int kPackExitOk = 0;
 inline constexpr int kPackExitFailure = 1;
 inline constexpr int kPackExitUsage = 2;
 
-// The member name the archive stores `path` under: its base name, upper-cased.
-std::string MemberNameFor(const std::string& path);
-
 // The archive bytes for `inputs`, in order, each followed in the catalogue by its title.
 // Fails when an input cannot be read or a name or title cannot be stored.
 Result BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out);

@@ -27,6 +27,11 @@ std::string AsciiUpper(std::string s) {
     return s;
 }
 
+std::string MemberNameFor(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 Result CheckMemberName(const std::string& name) {
     if (name.empty()) {
         return Result::Failed(FailureKind::kNameEmpty);

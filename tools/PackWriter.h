@@ -14,6 +14,10 @@ using Bytes = std::vector<std::uint8_t>;
 // `s` with the ASCII letters a-z upper-cased; every other byte stays as it is.
 std::string AsciiUpper(std::string s);
 
+// The member name the archive tool stores the file at `path` under: its base name,
+// upper-cased.
+std::string MemberNameFor(const std::string& path);
+
 // A member of an archive to build; the catalogue is the member named kCatalogueName.
 struct PackMember {
     std::string name;  // at most 12 characters; stored upper-cased

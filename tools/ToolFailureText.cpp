@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "archive/Result.h"
-#include "tools/PackCommand.h"
+#include "tools/PackWriter.h"
 
 namespace {
 std::string Quoted(const std::string& text) {

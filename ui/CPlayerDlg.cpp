@@ -258,6 +258,10 @@ std::string CPlayerDlg::CurrentTitle() const {
     return m_nPlayingTrack >= 0 ? OneLine(TrimmedRight(pTrackList[m_nPlayingTrack].szTitle)) : "";
 }
 
+int CPlayerDlg::CurrentLine() const {
+    return LineOfTrack(m_nPlayingTrack);
+}
+
 void CPlayerDlg::PauseOrResume() {
     SendCommand(IDC_PAUSE);
 }

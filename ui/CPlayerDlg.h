@@ -24,6 +24,7 @@ public:
     int LineCount() const override;
     int CurrentTrack() const override;
     std::string CurrentTitle() const override;
+    int CurrentLine() const override;
     void PauseOrResume() override;
     void PlayAdjacentLine(int step) override;
     void BringToFront() override;

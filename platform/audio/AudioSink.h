@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 class AudioSink {
 public:
@@ -21,4 +23,16 @@ public:
     // Runs `change`, which alters what the pull renders, while nothing pulls. A sink that
     // holds much sound ahead replaces what is not yet heard, so the change is heard at once.
     virtual void Change(const std::function<void()>& change) { change(); }
+    // Runs `read` with how many of the frames pulled so far are not yet heard, while nothing
+    // pulls.
+    virtual void Unplayed(const std::function<void(std::size_t frames)>& read) { read(0); }
+
+    // A sink whose output has a volume of its own (the sound server's, for the stream) keeps
+    // it there, 0 to 1, and answers true; others leave the volume to the engine.
+    virtual bool SetVolume(double) { return false; }
+    virtual std::optional<double> Volume() { return std::nullopt; }
+    // `listener` runs on the sink's thread when the output's volume was changed elsewhere.
+    virtual void SetVolumeListener(std::function<void()>) {}
+    // The name the output shows for what plays.
+    virtual void SetTitle(const std::string&) {}
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -100,6 +101,20 @@ int EngineAudioLibrary::StartSdl() {
 }
 
 int EngineAudioLibrary::OpenOutput(const AudioOutputInfo* info) {
+    const int result = OpenSink(info);
+    // A new output names the sound and reports volume changes as the last one did.
+    if (m_sink != nullptr) {
+        if (!m_title.empty()) {
+            m_sink->SetTitle(m_title);
+        }
+        if (m_volumeListener) {
+            m_sink->SetVolumeListener(m_volumeListener);
+        }
+    }
+    return result;
+}
+
+int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
     if (info == nullptr || info->wSampleRate == 0) {
         return Fail(kEngineBadArgument, {});
     }
@@ -198,6 +213,7 @@ int EngineAudioLibrary::StartPlayback(ModuleHandle module) {
             result = Fail(kEngineOutOfMemory, {});
         }
     }
+    m_playing = decoder != nullptr ? module : kNoModule;
     // Whatever was playing is destroyed here, on the caller's thread, after the lock.
     std::unique_ptr<ModuleDecoder> old;
     Change([&] { old = m_mixer.Start(std::move(decoder)); });
@@ -206,6 +222,7 @@ int EngineAudioLibrary::StartPlayback(ModuleHandle module) {
 }
 
 int EngineAudioLibrary::HaltPlayback() {
+    m_playing = kNoModule;
     std::unique_ptr<ModuleDecoder> old;
     Change([&] { old = m_mixer.Halt(); });
     return kEngineOk;
@@ -242,7 +259,90 @@ std::optional<double> EngineAudioLibrary::LengthSeconds(ModuleHandle module) {
         return std::nullopt;
     }
     const double seconds = decoder->DurationSeconds();
-    return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
+    // A song that never ends (pattern loops within loops) has no length to show.
+    return std::isfinite(seconds) && seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
+}
+
+std::string EngineAudioLibrary::Artist(ModuleHandle module) {
+    if (module == kNoModule || module > m_modules.size()) {
+        return {};
+    }
+    const std::unique_ptr<ModuleDecoder> decoder =
+        ModuleDecoder::Create(*m_modules[module - 1], m_settings.decoder);
+    return decoder != nullptr ? decoder->Artist() : std::string();
+}
+
+std::optional<PlayingModule::Place> EngineAudioLibrary::HeardPlace() {
+    std::optional<PlaybackMixer::Place> place;
+    const auto read = [&](std::size_t unplayed) { place = m_mixer.PlaceBefore(unplayed); };
+    if (m_sink != nullptr) {
+        m_sink->Unplayed(read);
+    } else {
+        read(0);
+    }
+    if (!place) {
+        return std::nullopt;
+    }
+    return Place{place->seconds, place->ended};
+}
+
+bool EngineAudioLibrary::SeekTo(double seconds) {
+    if (m_playing == kNoModule || !std::isfinite(seconds)) {
+        return false;
+    }
+    DecoderSettings settings = m_settings.decoder;
+    settings.repeat = m_repeat;
+    std::unique_ptr<ModuleDecoder> decoder =
+        ModuleDecoder::Create(*m_modules[m_playing - 1], settings);
+    if (decoder == nullptr) {
+        return false;
+    }
+    decoder->Seek(std::max(seconds, 0.0));
+    std::unique_ptr<ModuleDecoder> old;
+    Change([&] { old = m_mixer.Seek(std::move(decoder)); });
+    if (!m_mixer.Paused()) {
+        Wake();
+    }
+    return true;
+}
+
+void EngineAudioLibrary::SetRepeat(bool repeat) {
+    m_repeat = repeat;
+    m_mixer.SetRepeat(repeat);
+    if (repeat && !m_mixer.Paused()) {
+        // A song that had ended sounds again.
+        Wake();
+    }
+}
+
+double EngineAudioLibrary::Volume() {
+    if (m_sink != nullptr) {
+        if (const std::optional<double> volume = m_sink->Volume()) {
+            return *volume;
+        }
+    }
+    return m_mixer.Gain();
+}
+
+void EngineAudioLibrary::SetVolume(double volume) {
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+    if (m_sink == nullptr || !m_sink->SetVolume(volume)) {
+        m_mixer.SetGain(static_cast<float>(volume));
+    }
+}
+
+void EngineAudioLibrary::SetVolumeListener(std::function<void()> listener) {
+    m_volumeListener = std::move(listener);
+    if (m_sink != nullptr) {
+        m_sink->SetVolumeListener(m_volumeListener);
+    }
+}
+
+void EngineAudioLibrary::SetTitle(const std::string& title) {
+    m_title = title;
+    if (m_sink != nullptr) {
+        m_sink->SetTitle(title);
+    }
 }
 
 std::size_t EngineAudioLibrary::KeptBytes(ModuleHandle module) const {

@@ -25,6 +25,7 @@
 #include "platform/audio/PlaybackMixer.h"
 #include "playback/AudioLibrary.h"
 #include "playback/ModuleLengths.h"
+#include "playback/PlayingModule.h"
 
 class AudioSink;
 class SdlAudioSubsystem;
@@ -50,7 +51,7 @@ struct EngineSettings {
     DecoderSettings decoder;
 };
 
-class EngineAudioLibrary final : public AudioLibrary, public ModuleLengths {
+class EngineAudioLibrary final : public AudioLibrary, public ModuleLengths, public PlayingModule {
 public:
     explicit EngineAudioLibrary(const EngineSettings& settings = {});
     ~EngineAudioLibrary() override;
@@ -71,6 +72,20 @@ public:
 
     // Builds a decoder of its own for the answer, which scans the whole song: ask once.
     std::optional<double> LengthSeconds(ModuleHandle module) override;
+    std::string Artist(ModuleHandle module) override;
+
+    // Where the playing module is at the sample the output plays now: what was rendered,
+    // less what the output still holds.
+    std::optional<Place> HeardPlace() override;
+    // Builds a decoder of the playing module at the new place and changes over to it as a
+    // track change does: through the output's rewrite, with the usual fades.
+    bool SeekTo(double seconds) override;
+    void SetRepeat(bool repeat) override;
+    // The sound server's volume for the stream; elsewhere a gain in the mixer.
+    double Volume() override;
+    void SetVolume(double volume) override;
+    void SetVolumeListener(std::function<void()> listener) override;
+    void SetTitle(const std::string& title) override;
 
     // The pull: fills `frames` interleaved 16-bit stereo frames of what plays now; false when
     // they are silence and stay so until a start or resume.
@@ -94,6 +109,8 @@ private:
     void Change(const std::function<void()>& change);
     // Tells the output that something may sound again.
     void Wake();
+    // Opens the output OpenOutput asks for.
+    int OpenSink(const AudioOutputInfo* info);
     // Starts SDL's audio once; the result tells whether it runs.
     int StartSdl();
     // Opens device `name` of SDL's (null: SDL's default) as the output.
@@ -113,5 +130,11 @@ private:
     ModuleImageCache m_images;
     // Handle h plays m_modules[h - 1]; several handles may name one image.
     std::vector<const ModuleImage*> m_modules;
+    // The module started last and not halted since.
+    ModuleHandle m_playing = kNoModule;
+    bool m_repeat = true;
+    // Given again to each output opened.
+    std::function<void()> m_volumeListener;
+    std::string m_title;
     std::array<std::string, kErrorCount> m_details;
 };

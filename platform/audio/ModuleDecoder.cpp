@@ -10,6 +10,7 @@
 namespace {
 // Repeat the song forever: game music loops, and libopenmpt joins the end to the start.
 constexpr std::int32_t kRepeatForever = -1;
+constexpr std::int32_t kPlayOnce = 0;
 }  // namespace
 
 std::unique_ptr<ModuleDecoder> ModuleDecoder::Create(const ModuleImage& image,
@@ -27,7 +28,12 @@ std::unique_ptr<ModuleDecoder> ModuleDecoder::Create(const ModuleImage& image,
         openmpt_module_destroy(module);
         return nullptr;
     }
-    openmpt_module_set_repeat_count(module, kRepeatForever);
+    // A song played once ends with a short read; the next read starts it again, so a song
+    // resumed after its end plays from the start.
+    openmpt_module_ctl_set_text(module, "play.at_end", "continue");
+    decoder->SetRepeat(settings.repeat);
+    // Known from loading; kept so that the renderer may ask under its lock.
+    decoder->m_duration = openmpt_module_get_duration_seconds(module);
     if (!settings.dither) {
         openmpt_module_ctl_set_integer(module, "dither", 0);
     }
@@ -43,5 +49,24 @@ std::size_t ModuleDecoder::Read(std::int32_t rate, std::size_t frames, std::int1
 }
 
 double ModuleDecoder::DurationSeconds() const {
-    return openmpt_module_get_duration_seconds(m_module);
+    return m_duration;
+}
+
+double ModuleDecoder::PositionSeconds() const {
+    return openmpt_module_get_position_seconds(m_module);
+}
+
+void ModuleDecoder::Seek(double seconds) {
+    openmpt_module_set_position_seconds(m_module, seconds);
+}
+
+void ModuleDecoder::SetRepeat(bool repeat) {
+    openmpt_module_set_repeat_count(m_module, repeat ? kRepeatForever : kPlayOnce);
+}
+
+std::string ModuleDecoder::Artist() const {
+    const char* artist = openmpt_module_get_metadata(m_module, "artist");
+    std::string text = artist != nullptr ? artist : "";
+    openmpt_free_string(artist);
+    return text;
 }

@@ -41,6 +41,17 @@ void SdlAudioDevice::OpenDevice() {
     if (m_device == 0) {
         m_error = SDL_GetError();
     }
+    m_bufferFrames = obtained.samples;
+}
+
+void SdlAudioDevice::Unplayed(const std::function<void(std::size_t frames)>& read) {
+    if (m_device == 0) {
+        read(0);
+        return;
+    }
+    SDL_LockAudioDevice(m_device);
+    read(m_bufferFrames);
+    SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlAudioDevice::Start() {

@@ -27,6 +27,8 @@ public:
     void Start();
     // Opens the device again if SDL lost it since it started.
     void Wake() override;
+    // What SDL holds: the buffer it is playing.
+    void Unplayed(const std::function<void(std::size_t frames)>& read) override;
 
 private:
     static void Callback(void* self, std::uint8_t* stream, int length);
@@ -35,6 +37,7 @@ private:
     std::optional<std::string> m_name;  // none: the default device
     std::int32_t m_rate = 0;
     std::uint32_t m_device = 0;
+    std::size_t m_bufferFrames = 0;
     bool m_started = false;
     Pull m_pull = nullptr;
     void* m_user = nullptr;

@@ -1,6 +1,5 @@
-// org.mpris.MediaPlayer2.Player: the play state and the track started last, and the requests
-// of media keys and the shell's player widget. Position and seeking are not offered: the
-// audio library does not tell where a module is.
+// org.mpris.MediaPlayer2.Player: the play state, the track started last, where it is and how
+// loud, and the requests of media keys and the shell's player widget.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -8,17 +7,18 @@
 #include <QString>
 #include <QVariantMap>
 
-class MprisServer;
+class MprisService;
 
 class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
-    Q_PROPERTY(double Rate READ Rate)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
     Q_PROPERTY(double MinimumRate READ Rate)
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
-    Q_PROPERTY(double Volume READ Volume)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(bool CanGoNext READ CanControl)
     Q_PROPERTY(bool CanGoPrevious READ CanControl)
@@ -28,14 +28,23 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanControl READ CanControl)
 
 public:
-    explicit MprisPlayerAdaptor(MprisServer* server);
+    MprisPlayerAdaptor(QObject* parent, MprisService& service);
 
     QString PlaybackStatus() const;
+    // "Track" (each track repeats until another is chosen), "Playlist" (the next line starts
+    // when a track ends, wrapping round the list) or "None" (the same, pausing at the end of
+    // the last line).
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& status);
     double Rate() const { return 1.0; }
+    // The player plays at one speed only.
+    void SetRate(double) {}
     QVariantMap Metadata() const;
-    double Volume() const { return 1.0; }
-    qlonglong Position() const { return 0; }
-    bool CanSeek() const { return false; }
+    double Volume() const;
+    void SetVolume(double volume);
+    // Asked of the engine whenever read: clients read it rarely and count on from there.
+    qlonglong Position() const;
+    bool CanSeek() const;
     bool CanControl() const;
 
 public slots:
@@ -56,5 +65,5 @@ signals:
     void Seeked(qlonglong position);
 
 private:
-    MprisServer* m_server;
+    MprisService& m_server;
 };

@@ -1,23 +1,23 @@
 #include "platform/desktop/MprisRootAdaptor.h"
 
-#include "platform/desktop/MprisServer.h"
+#include "platform/desktop/MprisService.h"
 #include "platform/framework/MediaSession.h"
 
-MprisRootAdaptor::MprisRootAdaptor(MprisServer* server)
-    : QDBusAbstractAdaptor(server), m_server(server) {}
+MprisRootAdaptor::MprisRootAdaptor(QObject* parent, MprisService& service)
+    : QDBusAbstractAdaptor(parent), m_server(service) {}
 
 QString MprisRootAdaptor::Identity() const {
-    return m_server->Identity().identity;
+    return m_server.Identity().identity;
 }
 
 QString MprisRootAdaptor::DesktopEntry() const {
-    return m_server->Identity().desktopEntry;
+    return m_server.Identity().desktopEntry;
 }
 
 void MprisRootAdaptor::Raise() {
-    m_server->Session().BringToFront();
+    m_server.Session().BringToFront();
 }
 
 void MprisRootAdaptor::Quit() {
-    m_server->Session().Quit();
+    m_server.Session().Quit();
 }

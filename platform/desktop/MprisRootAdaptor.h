@@ -4,7 +4,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
-class MprisServer;
+class MprisService;
 
 class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -18,7 +18,7 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
 
 public:
-    explicit MprisRootAdaptor(MprisServer* server);
+    MprisRootAdaptor(QObject* parent, MprisService& service);
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
@@ -34,5 +34,5 @@ public slots:
     void Quit();
 
 private:
-    MprisServer* m_server;
+    MprisService& m_server;
 };

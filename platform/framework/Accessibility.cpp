@@ -1,9 +1,12 @@
 #include "platform/framework/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <utility>
 
 #include "platform/framework/AccessibleListBox.h"
 #include "platform/framework/AccessibleStatusLine.h"
@@ -12,7 +15,89 @@ namespace {
 // Dynamic properties that mark the framework's controls for the factory.
 constexpr char kListBoxProperty[] = "marivennListBox";
 constexpr char kStatusLineProperty[] = "marivennStatusLine";
-constexpr char kLabelledByProperty[] = "marivennLabelledBy";
+constexpr char kCaptionProperty[] = "marivennCaption";
+
+// Qt's own switch: join the accessibility bus whenever it is there.
+constexpr char kAlwaysOnVariable[] = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+
+// When a list box takes the focus, screen readers hear the list; its current line, which
+// holds the keyboard, is told to them as the focus right after, as when it moves.
+class ListFocusFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+            // Queued: Qt tells of the list's own focus after this event.
+            QPointer<QListWidget> list = qobject_cast<QListWidget*>(watched);
+            QMetaObject::invokeMethod(
+                this,
+                [list] {
+                    if (list != nullptr && list->hasFocus() && list->currentRow() >= 0) {
+                        QAccessibleEvent focus(list.data(), QAccessible::Focus);
+                        focus.setChild(list->currentRow());
+                        QAccessible::updateAccessibility(&focus);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+ListFocusFollower& TheListFocusFollower() {
+    static auto* follower = new ListFocusFollower;
+    return *follower;
+}
+
+// The news a window's status line announces at the end of the current step: its own new
+// text wins over a caption that changed with it (the caption follows from the news).
+struct PendingNews {
+    QPointer<QLabel> statusLine;
+    QString text;
+    bool fromStatusLine = false;
+};
+
+PendingNews& Pending() {
+    static PendingNews pending;
+    return pending;
+}
+
+void AnnounceLater(QLabel* statusLine, const QString& text, bool fromStatusLine) {
+    PendingNews& pending = Pending();
+    const bool queued = pending.statusLine != nullptr;
+    if (queued && pending.fromStatusLine && !fromStatusLine) {
+        return;
+    }
+    pending = {statusLine, text, fromStatusLine};
+    if (queued) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        statusLine,
+        [] {
+            const PendingNews news = std::exchange(Pending(), PendingNews{});
+            if (news.statusLine == nullptr || !QAccessible::isActive()) {
+                return;
+            }
+            auto* iface = dynamic_cast<AccessibleStatusLine*>(
+                QAccessible::queryAccessibleInterface(news.statusLine.data()));
+            if (iface != nullptr) {
+                iface->Announce(news.text);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QLabel* StatusLineOf(const QWidget* widget) {
+    for (QLabel* label : widget->window()->findChildren<QLabel*>()) {
+        if (label->property(kStatusLineProperty).toBool()) {
+            return label;
+        }
+    }
+    return nullptr;
+}
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) {
@@ -40,33 +125,19 @@ void InstallAccessibility() {
     (void)installed;
 }
 
+void JoinAccessibilityBusAlways() {
+    if (!qEnvironmentVariableIsSet(kAlwaysOnVariable)) {
+        qputenv(kAlwaysOnVariable, "1");
+    }
+}
+
 void MarkListBox(QListWidget* list) {
     list->setProperty(kListBoxProperty, true);
+    list->installEventFilter(&TheListFocusFollower());
 }
 
 void MarkStatusLine(QLabel* label) {
     label->setProperty(kStatusLineProperty, true);
-}
-
-void SetLabelledBy(QWidget* widget, QWidget* label, const QString& name) {
-    widget->setAccessibleName(name);
-    widget->setProperty(kLabelledByProperty, QVariant::fromValue(QPointer<QObject>(label)));
-}
-
-QWidget* LabelledBy(const QWidget* widget) {
-    return qobject_cast<QWidget*>(widget->property(kLabelledByProperty).value<QPointer<QObject>>());
-}
-
-QKeySequence ActivateLineKey() {
-    return QKeySequence(Qt::CTRL | Qt::Key_Return);
-}
-
-void ActivateListLine(QListWidget* list, int row) {
-    if (list == nullptr || row < 0 || row >= list->count()) {
-        return;
-    }
-    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    emit list->itemDoubleClicked(list->item(row));
 }
 
 void NotifyTextChanged(QLabel* label, const QString& before) {
@@ -79,4 +150,43 @@ void NotifyTextChanged(QLabel* label, const QString& before) {
     }
     QAccessibleTextUpdateEvent event(label, 0, before, label->text());
     QAccessible::updateAccessibility(&event);
+    if (label->property(kStatusLineProperty).toBool() && !label->text().isEmpty()) {
+        AnnounceLater(label, label->text(), true);
+    }
+}
+
+QString CaptionWithoutMnemonic(const QString& caption) {
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) {
+            ++i;
+        }
+        plain.append(caption[i]);
+    }
+    return plain;
+}
+
+void NotifyCaptionChanged(QAbstractButton* button, const QString& before) {
+    const QString now = CaptionWithoutMnemonic(button->text());
+    if (!QAccessible::isActive() || now.isEmpty() || now == CaptionWithoutMnemonic(before)) {
+        return;
+    }
+    if (QLabel* statusLine = StatusLineOf(button)) {
+        AnnounceLater(statusLine, now, false);
+    }
+}
+
+void SetCaptionOf(QLabel* value, QLabel* caption) {
+    value->setProperty(kCaptionProperty, QVariant::fromValue(QPointer<QObject>(caption)));
+    UpdateCaptionedName(value);
+}
+
+void UpdateCaptionedName(QLabel* value) {
+    auto* caption =
+        qobject_cast<QLabel*>(value->property(kCaptionProperty).value<QPointer<QObject>>());
+    if (caption == nullptr) {
+        return;
+    }
+    value->setAccessibleName(
+        value->text().isEmpty() ? QString() : caption->text() + QLatin1Char(' ') + value->text());
 }

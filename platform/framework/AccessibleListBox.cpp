@@ -2,8 +2,8 @@
 
 #include <QListWidget>
 
-#include "platform/framework/Accessibility.h"
 #include "platform/framework/AccessibleListLine.h"
+#include "platform/framework/LabelledBy.h"
 
 AccessibleListBox::AccessibleListBox(QListWidget* list)
     : QAccessibleWidget(list, QAccessible::List) {}

@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <QWindow>
 
-#include "platform/framework/Accessibility.h"
+#include "platform/framework/ListLineActivation.h"
 
 AccessibleListLine::AccessibleListLine(QListWidget* list, const QModelIndex& index)
     : m_list(list), m_index(index) {}

@@ -3,8 +3,22 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include "platform/framework/AccessibleAnnouncement.h"
+
 AccessibleStatusLine::AccessibleStatusLine(QLabel* label)
-    : QAccessibleWidget(label, QAccessible::StatusBar) {}
+    : QAccessibleWidget(label, QAccessible::StatusBar),
+      m_announcement(new AccessibleAnnouncement(label)),
+      m_announcementId(QAccessible::registerAccessibleInterface(m_announcement)) {}
+
+AccessibleStatusLine::~AccessibleStatusLine() {
+    QAccessible::deleteAccessibleInterface(m_announcementId);
+}
+
+void AccessibleStatusLine::Announce(const QString& news) {
+    m_announcement->SetText(news);
+    QAccessibleEvent shown(m_announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
 
 QString AccessibleStatusLine::Shown() const {
     return static_cast<QLabel*>(widget())->text();

@@ -1,15 +1,21 @@
 // A static text that shows a status line, as screen readers see it: a status bar whose
-// text they can read, and whose changes arrive as text-changed events, which they announce
-// (a label's name change alone they ignore).
+// text they can read, whose changes arrive as text-changed events, and whose news shows as
+// the application's notification (AccessibleAnnouncement), which screen readers read
+// wherever the focus is.
 #pragma once
 
 #include <QAccessibleWidget>
 
+class AccessibleAnnouncement;
 class QLabel;
 
 class AccessibleStatusLine final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit AccessibleStatusLine(QLabel* label);
+    ~AccessibleStatusLine() override;
+
+    // Shows `news` as the status line's notification.
+    void Announce(const QString& news);
 
     QString text(QAccessible::Text t) const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -30,4 +36,7 @@ public:
 
 private:
     QString Shown() const;
+
+    AccessibleAnnouncement* m_announcement;
+    QAccessible::Id m_announcementId;
 };

@@ -58,12 +58,12 @@ inline constexpr UINT SC_RESTORE = 0xF120;
 inline constexpr UINT ID_HELP = 0xE146;
 
 // Virtual keys and modifier bits of a WM_KEYDOWN.
+inline constexpr UINT VK_F1 = 0x70;
+inline constexpr UINT VK_F10 = 0x79;
+inline constexpr UINT VK_APPS = 0x5D;
 inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_SPACE = 0x20;
-inline constexpr UINT VK_APPS = 0x5D;
-inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F4 = 0x73;
-inline constexpr UINT VK_F10 = 0x79;
 inline constexpr UINT VK_OEM_MINUS = 0xBD;
 inline constexpr UINT MOD_ALT = 0x1;
 inline constexpr UINT MOD_CONTROL = 0x2;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -11,107 +10,21 @@
 #include "platform/framework/Accessibility.h"
 #include "platform/framework/CMenu.h"
 #include "platform/framework/CWinApp.h"
+#include "platform/framework/CaptionBar.h"
+#include "platform/framework/ClientArea.h"
+#include "platform/framework/ControlFactory.h"
 #include "platform/framework/DialogUnits.h"
 #include "platform/framework/DialogWindow.h"
 #include "platform/framework/ModalFocusReturn.h"
+#include "platform/framework/ModalRuns.h"
 #include "platform/framework/QtConvert.h"
-#include "platform/framework/TabStopDelegate.h"
 
 namespace {
-// List boxes expand tabs at stops this many dialog units apart.
-constexpr int kListTabStopUnits = 32;
-// More nested modal runs or menus than any window of the application opens; bounds the
-// loops that end them should one refuse to close.
-constexpr int kMaxNesting = 32;
-
 // Whether a window can be moved with the keyboard here: on Wayland a client can neither
 // place its window nor hand the compositor a move that keys drive, so Move is greyed there
 // rather than left waiting for keys that would end up as the window's own.
 bool CanMoveByKeyboard() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// The dialogs in their modal runs, innermost last.
-std::vector<CDialog*>& ModalDialogs() {
-    static std::vector<CDialog*> dialogs;
-    return dialogs;
-}
-
-QWidget* CreateControl(const DialogItem& item, QWidget* client, const DialogUnits& units) {
-    const bool tabStop = (item.dwStyle & WS_TABSTOP) != 0;
-    switch (item.kind) {
-        case ControlClass::Button: {
-            if ((item.dwStyle & BS_TYPEMASK) == BS_GROUPBOX) {
-                auto* group = new QGroupBox(ToQt(item.pszText), client);
-                // A group box only frames its neighbours: it takes no clicks and lies below.
-                group->setAttribute(Qt::WA_TransparentForMouseEvents);
-                group->setFocusPolicy(Qt::NoFocus);
-                return group;
-            }
-            auto* button = new QPushButton(ToQt(item.pszText), client);
-            button->setAutoDefault(true);
-            button->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-            return button;
-        }
-        case ControlClass::Static: {
-            auto* label = new QLabel(client);
-            label->setFocusPolicy(Qt::NoFocus);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            if ((item.dwStyle & SS_TYPEMASK) == SS_ICON) {
-                label->setPixmap(
-                    IconOf(AfxLoadIcon(item.nIcon))
-                        .pixmap(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
-            } else {
-                label->setWordWrap(true);
-            }
-            if ((item.dwStyle & SS_SUNKEN) != 0) {
-                label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-                label->setLineWidth(1);
-                // A sunken text panel is a dialog's status line.
-                if ((item.dwStyle & SS_TYPEMASK) != SS_ICON) {
-                    MarkStatusLine(label);
-                }
-            }
-            return label;
-        }
-        case ControlClass::ListBox: {
-            auto* list = new QListWidget(client);
-            MarkListBox(list);
-            list->setSelectionMode(QAbstractItemView::SingleSelection);
-            list->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            list->setVerticalScrollBarPolicy(
-                (item.dwStyle & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            if ((item.dwStyle & WS_BORDER) == 0) {
-                list->setFrameShape(QFrame::NoFrame);
-            }
-            if ((item.dwStyle & LBS_USETABSTOPS) != 0) {
-                list->setItemDelegate(
-                    new TabStopDelegate(MulDiv(kListTabStopUnits, units.baseX, 4), list));
-            }
-            return list;
-        }
-    }
-    return nullptr;
-}
-
-// A list box has no caption of its own: the group box that frames it names it.
-void NameListsAfterTheirGroupBoxes(const std::vector<QWidget*>& controls) {
-    for (QWidget* control : controls) {
-        auto* group = qobject_cast<QGroupBox*>(control);
-        if (group == nullptr || group->title().isEmpty()) {
-            continue;
-        }
-        const QString name = StaticCaption(FromQt(group->title()), 0);
-        for (QWidget* framed : controls) {
-            if (qobject_cast<QListWidget*>(framed) != nullptr &&
-                framed->accessibleName().isEmpty() &&
-                group->geometry().contains(framed->geometry())) {
-                SetLabelledBy(framed, group, name);
-            }
-        }
-    }
 }
 }  // namespace
 
@@ -211,7 +124,7 @@ void CDialog::CreateControls(const DialogTemplate& tmpl) {
     if (defaultButton != nullptr) {
         defaultButton->setDefault(true);
     }
-    NameListsAfterTheirGroupBoxes(controls);
+    NameControlsByLayout(tmpl, controls);
 }
 
 void CDialog::Destroy() {
@@ -219,8 +132,7 @@ void CDialog::Destroy() {
         return;
     }
     qApp->removeEventFilter(m_pWindow);
-    auto& modal = ModalDialogs();
-    std::erase(modal, this);
+    ModalRuns::Leave(this);
     for (Item& item : m_items) {
         item.pWnd->Detach();
     }
@@ -249,7 +161,7 @@ int CDialog::DoModal() {
     } cleanup{this};
 
     m_nModalResult = -1;
-    ModalDialogs().push_back(this);
+    ModalRuns::Enter(this, [this](int nResult) { EndDialog(nResult); });
     qApp->installEventFilter(m_pWindow);
     bool ended = false;
     QObject::connect(m_pWindow, &QDialog::finished, [&ended] { ended = true; });
@@ -447,49 +359,16 @@ BOOL CDialog::OnCmdMsg(UINT nID, UINT nCode) {
 }
 
 CDialog* CDialog::GetFocusDialog() {
-    const auto& modal = ModalDialogs();
-    const QWidget* focus = QApplication::focusWidget();
-    for (auto it = modal.rbegin(); it != modal.rend(); ++it) {
-        const QWidget* window = (*it)->GetSafeHwnd();
-        if (focus != nullptr && window != nullptr && focus->window() == window) {
-            return *it;
-        }
-    }
-    return modal.empty() ? nullptr : modal.back();
-}
-
-CWnd* AfxGetModalWindow() {
-    return CDialog::GetFocusDialog();
+    // Only dialogs run modally in the framework.
+    return static_cast<CDialog*>(ModalRuns::FocusWindow());
 }
 
 void CDialog::EndModalRuns(int nResult) {
-    // A copy: a run that ends may leave the list before this loop is done.
-    const std::vector<CDialog*> modal = ModalDialogs();
-    for (auto it = modal.rbegin(); it != modal.rend(); ++it) {
-        (*it)->EndDialog(nResult);
-    }
+    ModalRuns::EndAll(nResult);
 }
 
 void CDialog::EndModalWindowsAbove(const CDialog* pKeep) {
-    const QWidget* keep = pKeep != nullptr ? pKeep->m_pWindow : nullptr;
-    // A menu's loop runs innermost: closing it chooses nothing.
-    for (int i = 0; i < kMaxNesting && QApplication::activePopupWidget() != nullptr; ++i) {
-        QApplication::activePopupWidget()->close();
-    }
-    // Each modal window hides as it ends, which makes the one beneath it the active one.
-    for (int i = 0; i < kMaxNesting; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == keep) {
-            break;
-        }
-        if (auto* window = dynamic_cast<DialogWindow*>(modal)) {
-            window->Owner()->EndDialog(IDCANCEL);
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->done(QDialog::Rejected);
-        } else {
-            modal->close();
-        }
-    }
+    ModalRuns::EndWindowsAbove(pKeep != nullptr ? pKeep->m_pWindow : nullptr);
 }
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {

@@ -32,9 +32,9 @@ public:
     CWnd* GetItem(int nIndex) const { return m_items.at(static_cast<std::size_t>(nIndex)).pWnd; }
     CWnd* GetDlgItem(int nID) const override;
     // The control whose widget is `widget` or holds it; null when none does.
-    CWnd* FindItemHolding(const QWidget* widget) const;
+    CWnd* FindItemHolding(const QWidget* widget) const override;
     // The id of the default push button, IDOK when the dialog has none.
-    int GetDefaultButtonID() const;
+    int GetDefaultButtonID() const override;
     // The caption follows the window's title; the small icon shows in the caption.
     void SetWindowText(const std::string& text) override;
     std::string GetWindowText() const override;
@@ -50,7 +50,7 @@ public:
     QWidget* GetCaptionWidget() const;
     QWidget* GetClientWidget() const { return ClientWidget(); }
     // Opens the system menu with its top-left corner at `point` (screen coordinates).
-    void ShowSystemMenu(CPoint point);
+    void ShowSystemMenu(CPoint point) override;
 
     // The running modal dialog that holds the keyboard focus, else the innermost one.
     static CDialog* GetFocusDialog();

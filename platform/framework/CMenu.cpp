@@ -15,7 +15,18 @@ void Fill(QMenu& menu, const CMenu& source) {
         } else if (CMenu* popup = source.GetSubMenu(i)) {
             Fill(*menu.addMenu(ToQt(source.GetMenuString(i))), *popup);
         } else {
-            QAction* action = menu.addAction(ToQt(source.GetMenuString(i)));
+            // "&Close\tAlt+F4": the text after the tab is the item's key, which the menu
+            // draws right-aligned as before and screen readers read as its shortcut rather
+            // than as part of its name.
+            const QString text = ToQt(source.GetMenuString(i));
+            const qsizetype tab = text.indexOf(u'\t');
+            const QKeySequence key =
+                tab >= 0 ? QKeySequence::fromString(text.mid(tab + 1)) : QKeySequence();
+            QAction* action = menu.addAction(key.isEmpty() ? text : text.left(tab));
+            if (!key.isEmpty()) {
+                action->setShortcut(key);
+                action->setShortcutVisibleInContextMenu(true);
+            }
             action->setData(source.GetMenuItemID(i));
             action->setEnabled((state & (MF_GRAYED | MF_DISABLED)) == 0);
         }

@@ -1,22 +1,12 @@
 #include "platform/framework/CWinApp.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <cassert>
-#include <cstdio>
 
 #include "platform/framework/CWnd.h"
-#include "platform/framework/QtUiService.h"
-#include "platform/framework/StopSignals.h"
+#include "platform/framework/UiService.h"
 
 namespace {
 CWinApp* g_app = nullptr;
-
-// The name the framework gives the application: the executable's file name without its
-// folder and its last extension.
-std::string NameFromPath(const QString& path) {
-    return QFileInfo(path).completeBaseName().toStdString();
-}
 }  // namespace
 
 CWinApp::CWinApp(const char* appName) {
@@ -53,52 +43,4 @@ void CWinApp::OnHelp() {
     if (!AfxGetUiService().ShowHelp(GetHelpFilePath(), context)) {
         AfxMessageBox("Failed to launch help.", MB_OK | MB_ICONEXCLAMATION);
     }
-}
-
-namespace {
-// Qt aborts the process when it finds no window system; say so plainly instead.
-bool HasWindowSystem() {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-}  // namespace
-
-int AfxWinMain(int argc, char** argv) {
-    if (!HasWindowSystem()) {
-        std::fprintf(stderr, "%s: no display to show the window on (DISPLAY is not set)\n",
-                     argc > 0 ? argv[0] : "marivenn");
-        return 1;
-    }
-    // Before Qt starts: a stop signal that comes while it does waits for the first loop.
-    StopSignals::InstallHandlers();
-    QApplication qapp(argc, argv);
-    const StopSignals stopSignals;
-    CWinApp* app = AfxGetApp();
-    assert(app != nullptr && "the program defines no application object");
-
-    // The name the program was started under; a copy or link of the executable under
-    // another name titles its boxes with that name.
-    const QString invoked = argc > 0 && argv[0][0] != '\0'
-                                ? QString::fromLocal8Bit(argv[0])
-                                : QCoreApplication::applicationFilePath();
-    if (app->m_strAppName.empty()) {
-        app->m_strAppName = NameFromPath(invoked);
-    }
-    app->m_strExePath = QFileInfo(invoked).absoluteFilePath().toStdString();
-    AfxSetAppName(app->m_strAppName);
-
-    QtUiService desktop;
-    if (!AfxHasUiService()) {
-        AfxSetUiService(&desktop);
-    }
-
-    if (app->InitInstance()) {
-        QApplication::exec();
-    }
-    const int status = app->ExitInstance();
-    if (&AfxGetUiService() == &desktop) {
-        AfxSetUiService(nullptr);
-    }
-    return status;
 }

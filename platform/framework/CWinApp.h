@@ -1,5 +1,5 @@
 // The application object. The program defines exactly one instance of a class derived from
-// CWinApp; AfxWinMain hands control to its InitInstance once.
+// CWinApp; AfxWinMain (AfxWinMain.h) hands control to its InitInstance once.
 #pragma once
 
 #include <string>
@@ -37,9 +37,3 @@ public:
 };
 
 CWinApp* AfxGetApp();
-
-// The process entry: builds the window system's application, derives the application's
-// name from the executable, installs the desktop's UiService unless one is installed
-// already (tests install a scripted one), and runs the application object. SIGTERM, SIGINT
-// and SIGHUP end whatever modal run is open, so the application shuts down as on Exit.
-int AfxWinMain(int argc, char** argv);

@@ -65,13 +65,16 @@ void CWnd::SetWindowText(const std::string& text) {
         return;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(m_pWidget)) {
+        const QString before = button->text();
         button->setText(ToQt(text));
+        NotifyCaptionChanged(button, before);
     } else if (auto* group = qobject_cast<QGroupBox*>(m_pWidget)) {
         group->setTitle(ToQt(text));
     } else if (auto* label = qobject_cast<QLabel*>(m_pWidget)) {
         const QString before = label->text();
         label->setProperty(kRawTextProperty, ToQt(text));
         label->setText(StaticCaption(text, m_dwStyle));
+        UpdateCaptionedName(label);
         NotifyTextChanged(label, before);
     }
 }

@@ -60,6 +60,14 @@ public:
     // The window's system menu; null when it has none. Changes stay for the window's life.
     virtual CMenu* GetSystemMenu(BOOL bRevert) const;
 
+    // Opens the system menu with its top-left corner at `point` (screen coordinates); a
+    // window without one does nothing.
+    virtual void ShowSystemMenu(CPoint) {}
+    // The child control whose widget is `widget` or holds it; null when none does.
+    virtual CWnd* FindItemHolding(const QWidget*) const { return nullptr; }
+    // The id of the default push button, IDOK when the window has none.
+    virtual int GetDefaultButtonID() const { return IDOK; }
+
     // Offered every event of the window before it is handled; TRUE swallows it.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
@@ -129,5 +137,5 @@ struct CDataExchange {
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
 // The running modal window that holds the keyboard focus, else the innermost one; null when
-// no modal run is open. The dialogs keep the list of their modal runs (CDialog.cpp).
+// no modal run is open (ModalRuns.cpp).
 CWnd* AfxGetModalWindow();

@@ -1,72 +1,26 @@
-// The Qt side of a dialog: its top-level window with the caption the framework draws, and
-// the client area that holds the controls. The window is also where Qt's events become the
-// dialog's messages.
+// The Qt side of a dialog: its top-level window, which holds the caption the framework draws
+// (CaptionBar) and the client area with the controls (ClientArea). The window is also where Qt's
+// events become the dialog's messages.
 #pragma once
 
 #include <QDialog>
-#include <QIcon>
 #include <QPoint>
-#include <QString>
 
-#include "platform/framework/Afx.h"
 #include "platform/framework/CCmdTarget.h"
 #include "platform/framework/DialogUnits.h"
 
-class CDialog;
 class CWnd;
-struct DialogTemplate;
+class CaptionBar;
+class ClientArea;
 class QContextMenuEvent;
-class QLabel;
-class QToolButton;
-
-// The client area of a dialog: its controls' parent, painted through WM_PAINT.
-class ClientArea final : public QWidget {
-public:
-    ClientArea(CDialog* owner, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    CDialog* m_owner;
-};
-
-// The caption the framework draws: icon (opens the system menu), text, minimise and close.
-class CaptionBar final : public QWidget {
-public:
-    CaptionBar(CDialog* owner, QWidget* parent, DWORD dwStyle);
-    // Drawn in the active colours while its window has the keyboard, else the inactive ones.
-    void SetActive(bool active);
-    void SetText(const QString& text);
-    QString Text() const;
-    void SetIcon(const QIcon& icon);
-    QToolButton* IconButton() const { return m_icon; }
-    QToolButton* MinimiseButton() const { return m_minimise; }
-    QToolButton* CloseButton() const { return m_close; }
-    void Layout(int width, int height);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    CDialog* m_owner;
-    QToolButton* m_icon;
-    QLabel* m_text;
-    QToolButton* m_minimise = nullptr;
-    QToolButton* m_close;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
-};
 
 // The top-level window of a dialog.
 class DialogWindow final : public QDialog {
 public:
-    DialogWindow(CDialog* owner, const DialogTemplate& tmpl, QWidget* parent);
+    DialogWindow(CWnd* owner, const DialogTemplate& tmpl, QWidget* parent);
     ~DialogWindow() override;
 
-    CDialog* Owner() const { return m_owner; }
+    CWnd* Owner() const { return m_owner; }
     ClientArea* Client() const { return m_client; }
     CaptionBar* Caption() const { return m_caption; }
     const DialogUnits& Units() const { return m_units; }
@@ -98,7 +52,7 @@ private:
     void ContextMenu(const QContextMenuEvent& request, QWidget* receiver, CWnd* pWnd);
     bool KeyboardMove(QEvent* event);
 
-    CDialog* m_owner;
+    CWnd* m_owner;
     bool m_moving = false;
     QPoint m_moveStart;
     DialogUnits m_units;

@@ -17,6 +17,8 @@ public:
     // The track started last, -1 before any; its title as the list shows it.
     virtual int CurrentTrack() const = 0;
     virtual std::string CurrentTitle() const = 0;
+    // The line that shows the current track, -1 when none does.
+    virtual int CurrentLine() const = 0;
 
     // What a click on the Pause/Resume button does.
     virtual void PauseOrResume() = 0;

@@ -30,3 +30,7 @@ QString StaticCaption(const std::string& text, DWORD dwStyle) {
 QIcon IconOf(HICON hIcon) {
     return hIcon != nullptr ? hIcon->icon : QIcon();
 }
+
+CPoint ToPoint(const QPoint& point) {
+    return {point.x(), point.y()};
+}

@@ -1,7 +1,8 @@
-// Conversions between the framework's values and Qt's: texts and icon handles.
+// Conversions between the framework's values and Qt's: texts, icon handles and points.
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
 #include <QString>
 #include <string>
 
@@ -22,3 +23,5 @@ std::string FromQt(const QString& text);
 QString StaticCaption(const std::string& text, DWORD dwStyle);
 
 QIcon IconOf(HICON hIcon);
+
+CPoint ToPoint(const QPoint& point);

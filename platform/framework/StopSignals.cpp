@@ -10,8 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
-
-#include "platform/framework/CDialog.h"
+#include <utility>
 
 namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -81,7 +80,7 @@ bool StopSignals::Requested() {
     return g_requested;
 }
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(std::function<void()> stop) : m_stop(std::move(stop)) {
     InstallHandlers();
     if (g_pipe[0] >= 0) {
         m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
@@ -112,20 +111,14 @@ void StopSignals::ReadSignals() {
         g_requested = true;
         qApp->installEventFilter(this);
     }
-    EndEverything();
+    m_stop();
 }
 
 bool StopSignals::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow()) {
         // Queued: the new window's own loop starts only after it has shown.
-        QTimer::singleShot(0, this, [this] { EndEverything(); });
+        QTimer::singleShot(0, this, [this] { m_stop(); });
     }
     return false;
-}
-
-void StopSignals::EndEverything() {
-    CDialog::EndModalWindowsAbove(nullptr);
-    // Dialogs whose modal run has begun but whose window has not shown yet.
-    CDialog::EndModalRuns(IDCANCEL);
 }

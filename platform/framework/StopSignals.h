@@ -2,19 +2,22 @@
 // terminal) and SIGHUP (the terminal closing) end the application the way its own Exit does.
 // The signal handler only writes a byte into a pipe. Whatever event loop runs at that moment,
 // the main dialog's or a nested one's (a dialog, a file dialog, a menu, a message box), reads
-// it and ends every modal run, the main dialog's with IDCANCEL, so the application's own
-// shutdown follows. Windows that open once the stop has begun are ended as they show.
+// it and runs the stop that the program's entry gives, which ends every modal run so the
+// application's own shutdown follows. Windows that open once the stop has begun are ended
+// the same way as they show.
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QSocketNotifier;
 
 class StopSignals final : public QObject {
 public:
-    // Installs the handlers, if not yet done, and starts watching the pipe; needs the
+    // Installs the handlers, if not yet done, and starts watching the pipe; `stop` runs on
+    // every stop signal and again for each window that shows after the first. Needs the
     // QApplication.
-    StopSignals();
+    explicit StopSignals(std::function<void()> stop);
     ~StopSignals() override;
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -31,8 +34,7 @@ protected:
 
 private:
     void ReadSignals();
-    // Closes open menus and ends every modal run, innermost first.
-    void EndEverything();
 
+    std::function<void()> m_stop;
     QSocketNotifier* m_notifier = nullptr;
 };

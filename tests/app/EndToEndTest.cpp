@@ -26,6 +26,7 @@
 
 #include "archive/CPackFile.h"
 #include "platform/audio/EngineAudioLibrary.h"
+#include "platform/framework/AfxWinMain.h"
 #include "platform/framework/CWinApp.h"
 #include "playback/TrackList.h"
 #include "tests/support/TempDir.h"

@@ -10,6 +10,7 @@
 
 #include "app/CPlayerApp.h"
 #include "archive/CPackFile.h"
+#include "platform/framework/AfxWinMain.h"
 #include "platform/framework/CWnd.h"
 #include "playback/TrackList.h"
 #include "tests/support/Fixtures.h"

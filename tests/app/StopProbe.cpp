@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/audio/EngineAudioLibrary.h"
+#include "platform/framework/AfxWinMain.h"
 #include "platform/framework/CWinApp.h"
 #include "platform/framework/CWnd.h"
 #include "ui/Resource.h"

@@ -61,6 +61,11 @@ expect status Playing
 expect title "${titles[0]}"
 length=$(ctl metadata mpris:length)
 [ "$length" -gt 0 ] || fail "the first track has no length"
+# On SDL's output the position is what SDL took, and the volume a gain of the player's own.
+sleep 0.5
+awk -v p="$(ctl position)" 'BEGIN { exit !(p > 0.2 && p < 5) }' || fail "the position is $(ctl position)"
+ctl volume 0.5
+[ "$(ctl volume)" = 0.500000 ] || fail "the volume is $(ctl volume) after setting 0.5"
 
 # step, then the status and the title playerctl must report afterwards.
 while read -r step status track; do

@@ -116,7 +116,7 @@ TEST_F(PlayerTest, CaptionIsInactiveWhileTheAboutBoxIsOpenAndTheKeyboardComesBac
             EXPECT_TRUE(QTest::qWaitForWindowActive(about));
             EXPECT_EQ(captionColour(*player), inactive);
             auto* box = static_cast<DialogWindow*>(about);
-            EXPECT_EQ(captionColour(*box->Owner()), active);
+            EXPECT_EQ(captionColour(static_cast<const CDialog&>(*box->Owner())), active);
             QTest::keyClick(about, Qt::Key_Escape);
         });
         EXPECT_TRUE(QTest::qWaitForWindowActive(player->GetSafeHwnd()));

@@ -4,6 +4,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "playback/TrackList.h"
@@ -134,8 +137,9 @@ TEST_F(PlayerTest, ALinesDefaultActionAndCtrlEnterPlayItAsADoubleClickDoes) {
     });
 }
 
-// The events that announce a change are checked over AT-SPI (tests/e2e/accessibility.sh):
-// the offscreen platform has no accessibility bridge to send them to.
+// The events that announce a change are checked over AT-SPI (tests/e2e/accessibility.sh)
+// and by what Orca says (tests/e2e/screen_reader.sh): the offscreen platform has no
+// accessibility bridge, and Qt sends no event without one.
 TEST_F(PlayerTest, TheStatusLineIsAStatusBarWhoseTextCanBeRead) {
     LoadCatalogue(kThreeTracks);
     Run([&] {
@@ -148,6 +152,47 @@ TEST_F(PlayerTest, TheStatusLineIsAStatusBarWhoseTextCanBeRead) {
         EXPECT_EQ(text->characterCount(), 21);
         EXPECT_EQ(text->text(0, text->characterCount()), "Playing Track: Battle");
         EXPECT_EQ(text->text(15, 99), "Battle");
+    });
+}
+
+// The About box's memory row reads with its caption; the system menu's Close reads without
+// the tab and the key that the menu draws after it.
+TEST_F(PlayerTest, TheMemoryRowReadsWithItsCaptionAndMenuItemsWithoutTheirKey) {
+    LoadCatalogue(kThreeTracks);
+    Run([&] {
+        std::string memory;
+        std::string caption;
+        std::vector<std::string> menuNames;
+        WhenNested([&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAccessibleInterface* items = Accessible(menu);
+            for (int i = 0; i < items->childCount(); ++i) {
+                menuNames.push_back(NameOf(items->child(i)));
+            }
+            WhenNested([&] {
+                QWidget* about = QApplication::activeModalWidget();
+                for (QLabel* label : about->findChildren<QLabel*>()) {
+                    if (label->text() == "Free Memory:") {
+                        caption = NameOf(Accessible(label));
+                    } else if (label->text().endsWith(" KB")) {
+                        memory = NameOf(Accessible(label));
+                    }
+                }
+                QTest::keyClick(about, Qt::Key_Escape);
+            });
+            ChooseMenuItem(ID_SYS_ABOUT);
+        });
+        QTest::keyClick(List(), Qt::Key_Space, Qt::AltModifier);
+        EXPECT_TRUE(QRegularExpression("^Free Memory: [0-9]+ KB$")
+                        .match(QString::fromStdString(memory))
+                        .hasMatch())
+            << memory;
+        EXPECT_EQ(caption, "Free Memory:");
+        EXPECT_NE(std::find(menuNames.begin(), menuNames.end(), "Close"), menuNames.end());
+        for (const std::string& name : menuNames) {
+            EXPECT_EQ(name.find('\t'), std::string::npos) << name;
+        }
     });
 }
 

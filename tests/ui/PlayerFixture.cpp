@@ -116,10 +116,15 @@ std::vector<std::string> OpenMenuItems() {
         return items;
     }
     for (const QAction* action : menu->actions()) {
-        items.push_back(action->isSeparator() ? std::string("-")
-                                              : action->text().toStdString() + "=" +
-                                                    std::to_string(action->data().toUInt()) +
-                                                    (action->isEnabled() ? "" : " (greyed)"));
+        // As the menu draws an item: its text, then its key after a tab.
+        const QString drawn =
+            action->shortcut().isEmpty()
+                ? action->text()
+                : action->text() + u'\t' + action->shortcut().toString(QKeySequence::NativeText);
+        items.push_back(action->isSeparator()
+                            ? std::string("-")
+                            : drawn.toStdString() + "=" + std::to_string(action->data().toUInt()) +
+                                  (action->isEnabled() ? "" : " (greyed)"));
     }
     return items;
 }

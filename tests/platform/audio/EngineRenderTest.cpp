@@ -367,6 +367,47 @@ TEST_F(EngineRenderTest, FramesTakenBackSoundAsIfTheChangeCameBeforeThem) {
     }
 }
 
+// An output that rewrites what it holds pulls a fade and the silence after it in one go; a
+// second change right after must be able to take that silence back, or the next song (or
+// the resumed one) would only start after everything the output holds.
+TEST_F(EngineRenderTest, SilenceAfterAFadeInTheSamePullIsTakenBack) {
+    using Step = std::function<void(EngineAudioLibrary&, ModuleHandle other)>;
+    struct Case {
+        const char* name;
+        Step stop;
+        Step next;
+    };
+    const Case cases[] = {
+        {"halt, then another song", [](EngineAudioLibrary& e, ModuleHandle) { e.HaltPlayback(); },
+         [](EngineAudioLibrary& e, ModuleHandle other) { e.StartPlayback(other); }},
+        {"pause, then resume", [](EngineAudioLibrary& e, ModuleHandle) { e.PausePlayback(); },
+         [](EngineAudioLibrary& e, ModuleHandle) { e.ContinuePlayback(); }},
+    };
+    const std::size_t held = Frames(0.3);
+    const std::size_t back = Frames(0.2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineAudioLibrary reference(Exact());
+        EngineAudioLibrary engine(Exact());
+        const ModuleHandle refOther = Load(reference, OtherSong());
+        const ModuleHandle engineOther = Load(engine, OtherSong());
+        reference.StartPlayback(Load(reference, ShortSong()));
+        engine.StartPlayback(Load(engine, ShortSong()));
+        Pull(reference, Frames(0.3));
+        Pull(engine, Frames(0.3));
+
+        c.stop(reference, refOther);
+        Pull(reference, held - back);
+        c.next(reference, refOther);
+        c.stop(engine, engineOther);
+        std::vector<std::int16_t> once(2 * held);
+        engine.Render(once.data(), held);
+        EXPECT_EQ(engine.Rewind(back), back);
+        c.next(engine, engineOther);
+        EXPECT_EQ(Pull(engine, Frames(0.5)), Pull(reference, Frames(0.5)));
+    }
+}
+
 TEST_F(EngineRenderTest, OnlyFramesOfASteadySongOrOfSilenceAreTakenBack) {
     EngineAudioLibrary engine(Exact());
     engine.StartPlayback(Load(engine, ShortSong()));
@@ -498,6 +539,139 @@ TEST_F(EngineRenderTest, LengthIsOnePassThroughTheSongAlsoWhilePlayingAndNothing
 
     EXPECT_EQ(engine.LengthSeconds(kNoModule), std::nullopt);
     EXPECT_EQ(engine.LengthSeconds(song + 1), std::nullopt);
+}
+
+// The place of the playing song at the last frame rendered (no output holds any).
+double PlaceNow(EngineAudioLibrary& engine) {
+    const std::optional<PlayingModule::Place> place = engine.HeardPlace();
+    EXPECT_TRUE(place.has_value());
+    return place ? place->seconds : -1.0;
+}
+
+TEST_F(EngineRenderTest, PlaceFollowsWhatIsRenderedStandsWhilePausedAndStartsAgainEachPass) {
+    EngineAudioLibrary engine(Exact());
+    const ModuleHandle song = Load(engine, ShortSong());
+    EXPECT_EQ(engine.HeardPlace(), std::nullopt) << "nothing plays";
+    engine.StartPlayback(song);
+    const double ramp = double(engine.RampFrames()) / kRate;
+    // A frame's worth of slack: pulls end on whole frames.
+    const double slack = 1.0 / kRate;
+    EXPECT_NEAR(PlaceNow(engine), 0.0, slack);
+
+    Pull(engine, Frames(0.5));
+    EXPECT_NEAR(PlaceNow(engine), 0.5, slack);
+    // A pause fades out over the ramp; the song stands there however long it is paused.
+    engine.PausePlayback();
+    Pull(engine, Frames(0.5));
+    EXPECT_NEAR(PlaceNow(engine), 0.5 + ramp, slack);
+    Pull(engine, Frames(0.5));
+    EXPECT_NEAR(PlaceNow(engine), 0.5 + ramp, slack);
+    engine.ContinuePlayback();
+    Pull(engine, Frames(0.25));
+    EXPECT_NEAR(PlaceNow(engine), 0.75 + ramp, slack);
+
+    // Frames an output takes back are no longer counted; rendered again, they are.
+    const std::size_t taken = engine.Rewind(Frames(0.1));
+    EXPECT_EQ(taken, Frames(0.1));
+    EXPECT_NEAR(PlaceNow(engine), 0.65 + ramp, slack);
+    Pull(engine, Frames(0.1));
+    EXPECT_NEAR(PlaceNow(engine), 0.75 + ramp, slack);
+
+    // Past the end the song starts again, and so does its place.
+    Pull(engine, Frames(kShortSongSeconds));
+    EXPECT_NEAR(PlaceNow(engine), 0.75 + ramp, 0.01);
+    engine.HaltPlayback();
+    EXPECT_EQ(engine.HeardPlace(), std::nullopt);
+}
+
+TEST_F(EngineRenderTest, SeekSoundsLikeTheSongRenderedFromThatPlaceAndKeepsAPause) {
+    EngineAudioLibrary engine(Exact());
+    EngineAudioLibrary reference(Exact());
+    const ModuleHandle song = Load(engine, ShortSong());
+    reference.StartPlayback(Load(reference, ShortSong()));
+    const std::size_t ramp = engine.RampFrames();
+    // A row's start: libopenmpt moves to whole rows.
+    constexpr double kTo = 0.96;
+    ASSERT_TRUE(reference.SeekTo(kTo));
+    const std::vector<std::int16_t> from = Pull(reference, Frames(0.5));
+    EXPECT_EQ(engine.SeekTo(kTo), false) << "nothing plays";
+
+    engine.StartPlayback(song);
+    Pull(engine, Frames(0.3));
+    ASSERT_TRUE(engine.SeekTo(kTo));
+    EXPECT_NEAR(PlaceNow(engine), kTo, 0.001);
+    const std::vector<std::int16_t> moved = Pull(engine, Frames(0.5));
+    // Once the old place has faded out, it is the song from the new place.
+    EXPECT_EQ(Slice(moved, ramp, Frames(0.5) - ramp), Slice(from, ramp, Frames(0.5) - ramp));
+    EXPECT_NEAR(PlaceNow(engine), kTo + 0.5, 0.001);
+
+    // Paused, a seek stays silent; the resume plays from the new place.
+    engine.PausePlayback();
+    Pull(engine, Frames(0.1));
+    ASSERT_TRUE(engine.SeekTo(kTo));
+    const std::vector<std::int16_t> still = Pull(engine, Frames(0.3));
+    EXPECT_TRUE(std::all_of(still.begin(), still.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_NEAR(PlaceNow(engine), kTo, 0.001);
+    engine.ContinuePlayback();
+    const std::vector<std::int16_t> resumed = Pull(engine, Frames(0.5));
+    // Both fade in from silence at the same place.
+    EXPECT_EQ(resumed, from);
+}
+
+TEST_F(EngineRenderTest, ASongThatDoesNotRepeatEndsInSilenceUntilResumedOrRepeatedAgain) {
+    EngineAudioLibrary engine(Exact());
+    const ModuleHandle song = Load(engine, ShortSong());
+    engine.SetRepeat(false);
+    engine.StartPlayback(song);
+    const std::vector<std::int16_t> once = Pull(engine, Frames(kShortSongSeconds + 0.5));
+    EXPECT_GT(Rms(once, 2 * Frames(kShortSongSeconds - 0.3), 2 * Frames(kShortSongSeconds - 0.05)),
+              kAudibleRms);
+    const std::size_t after = 2 * Frames(kShortSongSeconds + 0.01);
+    EXPECT_TRUE(
+        std::all_of(once.begin() + after, once.end(), [](std::int16_t s) { return s == 0; }));
+    const std::optional<PlayingModule::Place> end = engine.HeardPlace();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_TRUE(end->ended);
+    EXPECT_NEAR(end->seconds, kShortSongSeconds, 0.01);
+    std::vector<std::int16_t> out(2 * kPull);
+    EXPECT_FALSE(engine.Render(out.data(), kPull)) << "an ended song lets the output rest";
+
+    // Paused at its end and resumed, it plays from its start; so it does when set to repeat.
+    const std::vector<std::int16_t> start = Slice(once, 0, Frames(0.3));
+    engine.PausePlayback();
+    engine.ContinuePlayback();
+    const std::vector<std::int16_t> resumed = Pull(engine, Frames(0.3));
+    EXPECT_GT(Rms(resumed), kAudibleRms);
+    EXPECT_NEAR(PlaceNow(engine), 0.3, 0.01);
+    EXPECT_FALSE(engine.HeardPlace()->ended);
+    Pull(engine, Frames(kShortSongSeconds));
+    EXPECT_TRUE(engine.HeardPlace()->ended);
+    engine.SetRepeat(true);
+    EXPECT_GT(Rms(Pull(engine, Frames(0.3))), kAudibleRms);
+    Pull(engine, Frames(kShortSongSeconds));
+    EXPECT_GT(Rms(Pull(engine, Frames(0.3))), kAudibleRms) << "repeating again";
+}
+
+TEST_F(EngineRenderTest, WithoutAnOutputOfItsOwnTheVolumeIsAGainInTheMixer) {
+    EngineAudioLibrary engine(Exact());
+    EngineAudioLibrary full(Exact());
+    engine.StartPlayback(Load(engine, ShortSong()));
+    full.StartPlayback(Load(full, ShortSong()));
+    EXPECT_EQ(engine.Volume(), 1.0);
+    // Table: volume set, volume read back.
+    const std::pair<double, double> cases[] = {{0.5, 0.5}, {2.0, 1.0}, {-1.0, 0.0}, {0.25, 0.25}};
+    for (const auto& [set, read] : cases) {
+        SCOPED_TRACE(set);
+        engine.SetVolume(set);
+        EXPECT_EQ(engine.Volume(), read);
+        const std::vector<std::int16_t> scaled = Pull(engine, Frames(0.2));
+        const std::vector<std::int16_t> reference = Pull(full, Frames(0.2));
+        double worst = 0;
+        for (std::size_t i = 0; i < scaled.size(); ++i) {
+            worst = std::max(worst, std::abs(scaled[i] - read * reference[i]));
+        }
+        EXPECT_LE(worst, 1.0);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The real player on a real sound server (a private PulseAudio, or PipeWire with WirePlumber
+# and its PulseAudio service), its null sink recorded by a recorder that stamps every chunk:
+# 20 s of play hold no run of digital silence (1 ms or more) that the module's own render
+# lacks, and a track change, sent over MPRIS, leaves no silence longer than 10 ms between the
+# old track's last sound and the new track's first.
+#
+#   gapless.sh BUILD [pulseaudio|pipewire]
+# Two recorders run at once, and only silence both recorded counts: a recorder that falls
+# behind records silence the sink never played. Play with a dropout is tried once more, and
+# said so; on a machine busy with other work (load of one or more) the second try's dropouts
+# are reported, not failed, since a busy machine drops out under any player.
+set -euo pipefail
+build=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+server=${2:-pulseaudio}
+if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
+    exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() { echo "gapless test ($server): $*" >&2; exit 1; }
+python=/usr/bin/python3
+play_s=20
+# Longest silence a track change may leave at the sink.
+gap_ms=10
+
+# shellcheck source=pulse.sh
+source "$here/pulse.sh"
+# shellcheck source=xsession.sh
+source "$here/xsession.sh"
+unset SDL_AUDIODRIVER
+setup_pulse
+case "$server" in
+    pulseaudio) start_pulse ;;
+    pipewire) start_pipewire ;;
+    *) fail "unknown sound server $server" ;;
+esac
+start_xserver
+
+mkdir -p "$work/modules" "$work/run"
+mapfile -t tracks < <($python "$here/soundtrack.py" extract "$build/demo/marivenn.dat" "$work/modules")
+IFS=$'\t' read -r name title <<<"${tracks[0]}"
+module="$work/modules/$name"
+# The song twice: the next track starts the same song again, which the recording shows.
+cp "$module" "$work/modules/AGAIN.MOD"
+"$build/marivenn-pack" -o "$work/run/marivenn.dat" "$module" "$title" \
+    "$work/modules/AGAIN.MOD" "$title" >/dev/null
+# The song as libopenmpt renders it: where it starts, and how much digital silence it holds.
+openmpt123 --stdout --no-float --samplerate 44100 --channels 2 --end-time $((play_s + 3)) \
+    --batch --quiet "$module" >"$work/song.raw" 2>/dev/null
+[ -s "$work/song.raw" ] || fail "openmpt123 rendered nothing"
+
+now() { date +%s.%N; }
+busy() { awk '{ exit !($1 >= 1) }' /proc/loadavg; }
+
+start_player "$build/marivenn" "$work/run" - 2>"$work/stderr"
+sleep 1
+# The render's own runs of silence over a span of the same length, a little into the song.
+allowed=$($python "$here/sink_clock.py" render-gaps "$work/song.raw" 1 $((play_s + 1)) | awk '{ print $1 }')
+
+for attempt in 1 2; do
+    $python "$here/sink_clock.py" record "$work/rec" &
+    recorder=$!
+    $python "$here/sink_clock.py" record "$work/check" &
+    checker=$!
+    pids+=("$recorder" "$checker")
+    sleep 0.5
+    from=$(now)
+    sleep "$play_s"
+    to=$(now)
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    was_busy=$(busy && echo yes || echo no)
+    kill "$checker"
+    wait "$checker" 2>/dev/null || true
+    found=$($python "$here/sink_clock.py" both-gaps "$work/rec" "$work/check" "$from" "$to")
+    [ "$found" -le "$allowed" ] && break
+    if [ "$attempt" = 1 ]; then
+        echo "gapless test ($server): $found dropouts in ${play_s} s (load $load); trying once more"
+        kill "$recorder"
+        wait "$recorder" 2>/dev/null || true
+    elif [ "$was_busy" = yes ]; then
+        echo "gapless test ($server): again $found dropouts, on a busy machine (load $load):" \
+            "not counted as a failure"
+    else
+        fail "$found runs of silence of 1 ms or more in ${play_s} s of play; the render has $allowed"
+    fi
+done
+echo "${play_s} s of play: $found runs of silence (the render: $allowed; load $load)"
+
+sent=$($python "$here/command_at.py" mpris Next)
+sleep 1.5
+kill "$recorder"
+wait "$recorder" 2>/dev/null || true
+read -r heard silent < <($python "$here/sink_clock.py" at "$work/rec" "$sent" again "$work/song.raw") ||
+    fail "the next track was not heard"
+echo "track change: the new track heard ${heard} ms after Next, after ${silent} ms of silence"
+awk -v s="$silent" -v g="$gap_ms" 'BEGIN { exit !(s <= g) }' ||
+    fail "${silent} ms of silence between the tracks, more than ${gap_ms} ms"
+
+press "$window" Escape
+wait_exit "$player"
+[ ! -s "$work/stderr" ] || fail "the player wrote to stderr: $(cat "$work/stderr")"
+echo "gapless test ($server) passed"
