@@ -116,6 +116,9 @@ BOOL CPlayerApp::InitInstance() {
     const AudioOutputInfo output{kDefaultDevice, kFormat16BitStereo, kSampleRate};
     audio.OpenOutput(&output);
 
+    // The archive reader shows its one message as a box with the exclamation icon.
+    CPackFile::SetMessageHook(
+        [](const char* text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); });
     if (thePack.Open(kArchivePath) != 0) {
         AfxMessageBox("Can't open MARIVENN.DAT!", MB_OK | MB_ICONSTOP);
         return FALSE;

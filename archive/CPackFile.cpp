@@ -6,14 +6,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "archive/FileLength.h"
 #include "archive/XorString.h"
-#include "platform/framework/Afx.h"
 
 namespace {
 // Room for the longest query the lookups accept and its terminating zero.
 constexpr std::size_t kQueryBuffer = 16;
+
+CPackFile::MessageHook& ConnectedHook() {
+    static CPackFile::MessageHook hook;
+    return hook;
+}
+
+void ShowMessage(const char* text) {
+    if (ConnectedHook()) {
+        ConnectedHook()(text);
+    }
+}
 
 // Opens `path` for reading only when it is a regular file. The open itself does not wait, so
 // a named pipe or a device at the path is refused at once instead of holding start-up until
@@ -37,6 +48,10 @@ std::FILE* OpenRegularFile(const char* path) {
     return file;
 }
 }  // namespace
+
+CPackFile::MessageHook CPackFile::SetMessageHook(MessageHook hook) {
+    return std::exchange(ConnectedHook(), std::move(hook));
+}
 
 CPackFile::CPackFile() {
     SetBase(0);
@@ -86,7 +101,7 @@ std::int32_t CPackFile::ReadDirectory(const char* path) {
     m_nEntries = static_cast<std::int32_t>(read);
 
     if (std::memcmp(m_header.id, kPackMagic, sizeof kPackMagic) != 0) {
-        AfxMessageBox("Header ID mismatch!", MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage("Header ID mismatch!");
         return 1;
     }
     for (std::int32_t i = 0; i < m_nEntries; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "archive/PackFormat.h"
@@ -16,6 +17,13 @@ public:
     // from the header and its room from the file's length, and a sparse file has length
     // without data, so neither says how much memory a real directory needs.
     static constexpr std::int32_t kMaxDirectoryEntries = 1 << 20;
+
+    // Shows the reader's one message to the user. The reader knows no window: the program
+    // connects this to its message boxes before it opens the archive; while nothing is
+    // connected the message goes unseen.
+    using MessageHook = std::function<void(const char* text)>;
+    // Connects `hook` for every reader and answers the one it replaces.
+    static MessageHook SetMessageHook(MessageHook hook);
 
     CPackFile();
     CPackFile(const CPackFile&) = delete;

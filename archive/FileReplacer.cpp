@@ -107,39 +107,39 @@ void FileReplacer::KeepOwner(uid_t uid, gid_t gid) {
     m_gid = gid;
 }
 
-bool FileReplacer::Fail(Step step, int error) {
-    m_step = step;
-    m_error = error;
+Result FileReplacer::Fail(FailureKind kind, int error) {
     Abandon();
-    return false;
+    return Result::Failed(kind, error, m_path);
 }
 
-bool FileReplacer::Replace(const std::string& path, const void* data, std::size_t length) {
-    return Begin(path) && Write(data, length) && Commit();
+Result FileReplacer::Replace(const std::string& path, const void* data, std::size_t length) {
+    Result result = Begin(path);
+    if (result) {
+        result = Write(data, length);
+    }
+    return result ? Commit() : result;
 }
 
-bool FileReplacer::Begin(const std::string& path) {
-    m_step = Step::kNone;
-    m_error = 0;
+Result FileReplacer::Begin(const std::string& path) {
     m_path = path;
     m_length = 0;
     m_temporary = std::make_unique<TemporaryFile>();
     if (!m_temporary->Create(FolderOf(path))) {
-        return Fail(Step::kCreate, errno);
+        return Fail(FailureKind::kCreateFailed, errno);
     }
-    return true;
+    return {};
 }
 
-bool FileReplacer::Write(const void* data, std::size_t length) {
+Result FileReplacer::Write(const void* data, std::size_t length) {
     if (m_temporary == nullptr) {
-        return Fail(Step::kWrite, EBADF);
+        return Fail(FailureKind::kWriteFailed, EBADF);
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     // A piece of nothing but zero bytes is left as a hole, which reads back as zeros and
     // takes no disk where the file system keeps holes; Commit sets the length.
     if (AllZero(bytes, length)) {
         m_length += length;
-        return true;
+        return {};
     }
     for (std::size_t done = 0; done < length;) {
         const ssize_t written = ::pwrite(m_temporary->Descriptor(), bytes + done, length - done,
@@ -148,21 +148,21 @@ bool FileReplacer::Write(const void* data, std::size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fail(Step::kWrite, errno);
+            return Fail(FailureKind::kWriteFailed, errno);
         }
         done += static_cast<std::size_t>(written);
     }
     m_length += length;
-    return true;
+    return {};
 }
 
-bool FileReplacer::Commit() {
+Result FileReplacer::Commit() {
     if (m_temporary == nullptr) {
-        return Fail(Step::kWrite, EBADF);
+        return Fail(FailureKind::kWriteFailed, EBADF);
     }
     const int fd = m_temporary->Descriptor();
     if (::ftruncate(fd, static_cast<off_t>(m_length)) != 0) {
-        return Fail(Step::kWrite, errno);
+        return Fail(FailureKind::kWriteFailed, errno);
     }
     // Ownership goes first because it clears set-id bits; a copy owned by whoever wrote it
     // is no loss.
@@ -171,17 +171,17 @@ bool FileReplacer::Commit() {
     }
     // On disk before the rename, so a crash cannot leave an empty file in place of the old.
     if (::fsync(fd) != 0 || ::fchmod(fd, m_mode) != 0) {
-        return Fail(Step::kWrite, errno);
+        return Fail(FailureKind::kWriteFailed, errno);
     }
     if (!m_temporary->Close()) {
-        return Fail(Step::kWrite, errno);
+        return Fail(FailureKind::kWriteFailed, errno);
     }
     if (std::rename(m_temporary->Path().c_str(), m_path.c_str()) != 0) {
-        return Fail(Step::kRename, errno);
+        return Fail(FailureKind::kRenameFailed, errno);
     }
     m_temporary->Keep();
     m_temporary.reset();
-    return true;
+    return {};
 }
 
 void FileReplacer::Abandon() {

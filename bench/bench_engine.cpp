@@ -18,6 +18,7 @@
 #include "tools/DemoSoundtrack.h"
 #include "tools/ModuleWriter.h"
 #include "tools/PackWriter.h"
+#include "tools/ToolFailureText.h"
 
 namespace {
 constexpr std::int32_t kRate = 44100;
@@ -45,9 +46,7 @@ struct Module {
 
 Module Write(const std::string& name, const ModSong& song) {
     Module module{name, {}};
-    std::string error;
-    if (!WriteModule(song, module.bytes, error)) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    if (PrintedFailure(WriteModule(song, module.bytes), name + ": ")) {
         std::exit(1);
     }
     return module;
@@ -120,9 +119,7 @@ double EngineRender(EngineAudioLibrary& engine, ModuleHandle handle) {
 
 std::string WriteFile(const std::string& folder, const std::string& name, const Bytes& bytes) {
     const std::string path = folder + "/" + name;
-    std::string error;
-    if (!WriteFileReplacing(path, bytes, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (PrintedFailure(WriteFileReplacing(path, bytes))) {
         std::exit(1);
     }
     return path;

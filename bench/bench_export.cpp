@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "archive/CPackFile.h"
+#include "archive/ExportMember.h"
 #include "bench/BenchSupport.h"
 #include "tools/PackWriter.h"
-#include "ui/ExportMember.h"
+#include "tools/ToolFailureText.h"
 
 namespace {
 // A large module: well above the typical track, so the copy itself dominates.
@@ -62,15 +63,13 @@ int main() {
     // First, while the process holds nothing large: an archive of one empty member whose size
     // is then set to a gigabyte, the file extended to hold it as a hole.
     Bytes sparseArchive;
-    std::string error;
     const std::string sparsePath = folder + "/sparse.dat";
     const std::string destination = folder + "/out.mod";
-    if (!BuildPack({{"BIG.MOD", {}}}, sparseArchive, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (PrintedFailure(BuildPack({{"BIG.MOD", {}}}, sparseArchive))) {
         return 1;
     }
     PutMemberSize(sparseArchive, kSparseMemberSize);
-    if (!WriteFileReplacing(sparsePath, sparseArchive, error) ||
+    if (!WriteFileReplacing(sparsePath, sparseArchive) ||
         truncate(sparsePath.c_str(),
                  static_cast<off_t>(sparseArchive.size() + kSparseMemberSize)) != 0) {
         std::fprintf(stderr, "cannot write %s\n", sparsePath.c_str());
@@ -83,7 +82,8 @@ int main() {
     }
     const long peakBefore = PeakResidentKb();
     const double sparseMs = MedianMilliseconds(
-        [&] { return ExportMember(sparse, "BIG.MOD", destination.c_str()).empty(); }, kSparseRuns);
+        [&] { return static_cast<bool>(ExportMember(sparse, "BIG.MOD", destination.c_str())); },
+        kSparseRuns);
     const long peakAfter = PeakResidentKb();
     const std::string sparseDd =
         "dd if=" + sparsePath + " of=" + destination +
@@ -105,9 +105,8 @@ int main() {
     }
     Bytes archive;
     const std::string archivePath = folder + "/marivenn.dat";
-    if (!BuildPack({{"BIG.MOD", data}}, archive, error) ||
-        !WriteFileReplacing(archivePath, archive, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (PrintedFailure(BuildPack({{"BIG.MOD", data}}, archive)) ||
+        PrintedFailure(WriteFileReplacing(archivePath, archive))) {
         return 1;
     }
     CPackFile pack;
@@ -122,7 +121,7 @@ int main() {
         "dd if=" + archivePath + " of=" + destination + range + " bs=1M status=none";
 
     const double exportMs = MedianMilliseconds(
-        [&] { return ExportMember(pack, "BIG.MOD", destination.c_str()).empty(); });
+        [&] { return static_cast<bool>(ExportMember(pack, "BIG.MOD", destination.c_str())); });
     const double ddMs = MedianMilliseconds([&] { return std::system(dd.c_str()) == 0; });
     const double ddSyncMs =
         MedianMilliseconds([&] { return std::system((dd + " conv=fsync").c_str()) == 0; });

@@ -38,6 +38,7 @@
 #include "platform/audio/EngineAudioLibrary.h"
 #include "tools/DemoSoundtrack.h"
 #include "tools/PackWriter.h"
+#include "tools/ToolFailureText.h"
 #include "tools/XmWriter.h"
 
 namespace fs = std::filesystem;
@@ -174,12 +175,10 @@ bool BuildArchive(const std::string& folder, int count, std::size_t& moduleBytes
     std::vector<PackMember> members;
     std::vector<CatalogueEntry> tracks;
     moduleBytes = 0;
-    std::string error;
     for (int i = 0; i < count; ++i) {
         const DemoTune& tune = tunes[static_cast<std::size_t>(i) % tunes.size()];
         Bytes module;
-        if (!WriteModule(tune.song, module, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        if (PrintedFailure(WriteModule(tune.song, module))) {
             return false;
         }
         char name[24];
@@ -190,14 +189,12 @@ bool BuildArchive(const std::string& folder, int count, std::size_t& moduleBytes
     }
     Bytes catalogue;
     Bytes archive;
-    if (!BuildCatalogue(tracks, catalogue, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (PrintedFailure(BuildCatalogue(tracks, catalogue))) {
         return false;
     }
-    members.insert(members.begin(), {"MUSIC.DAT", std::move(catalogue)});
-    if (!BuildPack(members, archive, error) ||
-        !WriteFileReplacing(folder + "/marivenn.dat", archive, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    members.insert(members.begin(), {kCatalogueName, std::move(catalogue)});
+    if (PrintedFailure(BuildPack(members, archive)) ||
+        PrintedFailure(WriteFileReplacing(folder + "/marivenn.dat", archive))) {
         return false;
     }
     return true;
@@ -226,7 +223,7 @@ bool BuildSparseArchive(const std::string& folder, std::uint64_t length) {
 
 // A module of `bytes` bytes, nearly all of it one long looped sample of a chord, which its
 // one pattern plays from the first row on.
-bool ComposeLargeModule(std::size_t bytes, Bytes& module, std::string& error) {
+Result ComposeLargeModule(std::size_t bytes, Bytes& module) {
     constexpr double kSampleRate = 8363.0;  // what the note C-4 plays the sample at
     XmSample sample;
     sample.name = "chord";
@@ -246,7 +243,7 @@ bool ComposeLargeModule(std::size_t bytes, Bytes& module, std::string& error) {
     pattern.cells[0] = {49, 1, 0, 0, 0};
     song.patterns.push_back(std::move(pattern));
     song.order = {0};
-    return WriteXmModule(song, module, error);
+    return WriteXmModule(song, module);
 }
 
 // An archive of one large module that `records` catalogue records all name; false unless the
@@ -256,20 +253,18 @@ bool BuildSharedArchive(const std::string& folder, int records, std::size_t& mod
     Bytes module;
     Bytes catalogue;
     Bytes archive;
-    std::string error;
     const std::vector<CatalogueEntry> tracks(static_cast<std::size_t>(records),
                                              {"LARGE.XM", "Large"});
-    if (!ComposeLargeModule(kLargeModuleBytes, module, error) ||
-        !BuildCatalogue(tracks, catalogue, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (PrintedFailure(ComposeLargeModule(kLargeModuleBytes, module)) ||
+        PrintedFailure(BuildCatalogue(tracks, catalogue))) {
         return false;
     }
     moduleBytes = module.size();
-    const std::vector<PackMember> members = {{"MUSIC.DAT", std::move(catalogue)},
+    const std::vector<PackMember> members = {{kCatalogueName, std::move(catalogue)},
                                              {"LARGE.XM", std::move(module)}};
     const std::string path = folder + "/marivenn.dat";
-    if (!BuildPack(members, archive, error) || !WriteFileReplacing(path, archive, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (PrintedFailure(BuildPack(members, archive)) ||
+        PrintedFailure(WriteFileReplacing(path, archive))) {
         return false;
     }
     archiveBytes = archive.size();

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when the program's own files include each other in a circle, or when one of its
-functions is longer than MAX_FUNCTION_LINES lines.
+"""Fails when the program's own files include each other in a circle, when one of its
+functions is longer than MAX_FUNCTION_LINES lines, or when archive/ or playback/ name
+anything of platform/ (they build and test alone; the archive library links no part of the
+window framework).
 
 A header and the source file of the same name are one component: X.cpp including Y.h makes
 X depend on Y just as X.h including Y.h does. Every `#include "..."` of the program's files
@@ -194,6 +196,30 @@ def closing_brace(code, opening):
     return len(code) - 1
 
 
+# Folders of plain logic, and the libraries of the window side that the archive must not link.
+STANDALONE = ("archive", "playback")
+FRAMEWORK_LIBRARIES = re.compile(r"\b(afx_core|platform_\w+|Qt6::\w+)")
+
+
+def layer_breaches(root):
+    """Lines of archive/ and playback/ that name platform/, and framework libraries that the
+    archive library links."""
+    found = []
+    for folder in STANDALONE:
+        for path in sorted((root / folder).rglob("*")):
+            if not path.is_file():
+                continue
+            text = path.read_text(encoding="utf-8", errors="replace")
+            for number, line in enumerate(text.splitlines(), 1):
+                if "platform/" in line:
+                    found.append(f"{path.relative_to(root)}:{number}: {line.strip()}")
+    cmake = root / "archive" / "CMakeLists.txt"
+    if cmake.is_file():
+        for library in sorted(set(FRAMEWORK_LIBRARIES.findall(cmake.read_text()))):
+            found.append(f"archive/CMakeLists.txt links {library}")
+    return found
+
+
 def main():
     arguments = sys.argv[1:]
     root = pathlib.Path(__file__).resolve().parent.parent
@@ -217,10 +243,13 @@ def main():
                     long.append(f"{path.relative_to(root)}:{first}: {lines} lines: {signature}")
     for line in long:
         print("function over " + str(MAX_FUNCTION_LINES) + " lines: " + line)
-    if found or long:
+    breaches = layer_breaches(root)
+    for line in breaches:
+        print("archive/ and playback/ stand alone: " + line)
+    if found or long or breaches:
         return 1
     print(f"no include circle among {len(graph)} components, no function over "
-          f"{MAX_FUNCTION_LINES} lines")
+          f"{MAX_FUNCTION_LINES} lines, archive/ and playback/ free of platform/")
     return 0
 
 

@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# What the compiler does not check: no include circle, no function over 64 lines, archive/ and
+# playback/ free of platform/.
+scripts/check-structure.py
 cmake --preset default
 cmake --build --preset default
 ctest --preset default

@@ -313,17 +313,17 @@ std::vector<DemoTune> ComposeDemoTunes() {
     return tunes;
 }
 
-bool BuildDemoArchive(Bytes& out, std::string& error) {
-    std::vector<PackMember> members{{kCatalogueMember, {}}};
+Result BuildDemoArchive(Bytes& out) {
+    std::vector<PackMember> members{{kCatalogueName, {}}};
     std::vector<CatalogueEntry> catalogue;
     for (const DemoTune& tune : ComposeDemoTunes()) {
         PackMember member{tune.fileName, {}};
-        if (!WriteModule(tune.song, member.data, error)) {
-            error = tune.fileName + ": " + error;
-            return false;
+        if (Result written = WriteModule(tune.song, member.data); !written) {
+            return written;
         }
         members.push_back(std::move(member));
         catalogue.push_back({tune.fileName, tune.title});
     }
-    return BuildCatalogue(catalogue, members.front().data, error) && BuildPack(members, out, error);
+    Result built = BuildCatalogue(catalogue, members.front().data);
+    return built ? BuildPack(members, out) : built;
 }

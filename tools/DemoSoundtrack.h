@@ -16,4 +16,4 @@ struct DemoTune {
 std::vector<DemoTune> ComposeDemoTunes();
 
 // The demo archive: every tune as a ProTracker module plus the catalogue.
-bool BuildDemoArchive(Bytes& out, std::string& error);
+Result BuildDemoArchive(Bytes& out);

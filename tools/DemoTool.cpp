@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/DemoSoundtrack.h"
+#include "tools/ToolFailureText.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -9,9 +10,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     Bytes archive;
-    std::string error;
-    if (!BuildDemoArchive(archive, error) || !WriteFileReplacing(argv[1], archive, error)) {
-        std::cerr << "marivenn-demo: " << error << "\n";
+    Result result = BuildDemoArchive(archive);
+    if (result) {
+        result = WriteFileReplacing(argv[1], archive);
+    }
+    if (!result) {
+        std::cerr << "marivenn-demo: " << ToolFailureText(result) << "\n";
         return 1;
     }
     return 0;

@@ -26,25 +26,21 @@ std::uint16_t ModPeriod(int note) {
     return kPeriods[std::clamp(note, 0, 35)];
 }
 
-bool WriteModule(const ModSong& song, Bytes& out, std::string& error) {
+Result WriteModule(const ModSong& song, Bytes& out) {
     if (song.samples.size() > kModMaxSamples) {
-        error = "a module holds at most 31 samples";
-        return false;
+        return Result::Failed(FailureKind::kTooManySamples);
     }
     if (song.order.empty() || song.order.size() > 128) {
-        error = "a module's order list holds 1 to 128 patterns";
-        return false;
+        return Result::Failed(FailureKind::kModOrderLength);
     }
     const std::uint8_t highest = *std::max_element(song.order.begin(), song.order.end());
     if (highest >= song.patterns.size()) {
-        error = "the order list names a pattern that does not exist";
-        return false;
+        return Result::Failed(FailureKind::kOrderNamesMissingPattern);
     }
     for (const ModSample& s : song.samples) {
         if (s.data.size() % 2 != 0 || s.data.size() > kMaxSampleBytes || s.loopStart % 2 != 0 ||
             s.loopLength % 2 != 0 || s.loopStart + s.loopLength > s.data.size() || s.volume > 64) {
-            error = "sample \"" + s.name + "\" breaks the format's limits";
-            return false;
+            return Result::Failed(FailureKind::kSampleBreaksLimits, 0, s.name);
         }
     }
 
@@ -85,5 +81,5 @@ bool WriteModule(const ModSong& song, Bytes& out, std::string& error) {
             out.push_back(static_cast<std::uint8_t>(v));
         }
     }
-    return true;
+    return {};
 }

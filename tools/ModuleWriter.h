@@ -40,5 +40,5 @@ struct ModSong {
 // The Amiga period of `note` semitones above C-1, for the three octaves C-1..B-3 (0..35).
 std::uint16_t ModPeriod(int note);
 
-// The module's bytes, or false with `error` set when the song breaks a format limit.
-bool WriteModule(const ModSong& song, Bytes& out, std::string& error);
+// The module's bytes; fails when the song breaks a format limit.
+Result WriteModule(const ModSong& song, Bytes& out);

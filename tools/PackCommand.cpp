@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "tools/ToolFailureText.h"
+
 namespace {
 constexpr const char* kUsage =
     "usage: marivenn-pack -o ARCHIVE MODULE TITLE [MODULE TITLE ...]\n"
@@ -18,51 +20,46 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::string MemberNameFor(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
-bool BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out, std::string& error) {
+Result BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out) {
     std::vector<CatalogueEntry> catalogue;
     // An input named as the catalogue would hide it.
-    std::set<std::string> seen{kCatalogueMember};
+    std::set<std::string> seen{AsciiUpper(kCatalogueName)};
     // Names and titles are checked before any file is read, so a typo costs no I/O.
     for (const PackInput& input : inputs) {
         const std::string name = MemberNameFor(input.path);
-        error = CheckMemberName(name);
-        if (error.empty()) {
-            error = CheckTitle(input.title);
+        Result checked = CheckMemberName(name);
+        if (checked) {
+            checked = CheckTitle(input.title);
         }
-        if (error.empty() && !seen.insert(name).second) {
-            error = "member name \"" + name + "\" is used twice (" + input.path + ")";
+        if (checked && !seen.insert(name).second) {
+            checked = Result::Failed(FailureKind::kNameUsedTwice, 0, input.path);
         }
-        if (!error.empty()) {
-            return false;
+        if (!checked) {
+            return checked;
         }
         catalogue.push_back({name, input.title});
     }
 
     std::vector<PackMember> members;
     members.reserve(inputs.size() + 1);
-    members.push_back({kCatalogueMember, {}});
-    if (!BuildCatalogue(catalogue, members.front().data, error)) {
-        return false;
+    members.push_back({kCatalogueName, {}});
+    if (Result built = BuildCatalogue(catalogue, members.front().data); !built) {
+        return built;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         PackMember member{catalogue[i].fileName, {}};
-        if (!ReadWholeFile(inputs[i].path, member.data, error)) {
-            return false;
+        if (Result read = ReadWholeFile(inputs[i].path, member.data); !read) {
+            return read;
         }
         members.push_back(std::move(member));
     }
-    return BuildPack(members, out, error);
+    return BuildPack(members, out);
 }
 
-bool WriteSoundtrack(const std::string& output, const std::vector<PackInput>& inputs,
-                     std::string& error) {
+Result WriteSoundtrack(const std::string& output, const std::vector<PackInput>& inputs) {
     Bytes archive;
-    return BuildSoundtrack(inputs, archive, error) && WriteFileReplacing(output, archive, error);
+    Result built = BuildSoundtrack(inputs, archive);
+    return built ? WriteFileReplacing(output, archive) : built;
 }
 
 int RunPackTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -100,9 +97,8 @@ int RunPackTool(const std::vector<std::string>& args, std::ostream& out, std::os
     for (std::size_t i = 0; i < positional.size(); i += 2) {
         inputs.push_back({positional[i], positional[i + 1]});
     }
-    std::string error;
-    if (!WriteSoundtrack(output, inputs, error)) {
-        err << "marivenn-pack: " << error << "\n";
+    if (const Result written = WriteSoundtrack(output, inputs); !written) {
+        err << "marivenn-pack: " << ToolFailureText(written) << "\n";
         return kPackExitFailure;
     }
     out << "wrote " << output << " with " << inputs.size() << " track"

@@ -17,16 +17,12 @@ inline constexpr int kPackExitOk = 0;
 inline constexpr int kPackExitFailure = 1;
 inline constexpr int kPackExitUsage = 2;
 
-// The member name the archive stores `path` under: its base name, upper-cased.
-std::string MemberNameFor(const std::string& path);
-
 // The archive bytes for `inputs`, in order, each followed in the catalogue by its title.
-// False with `error` set when an input cannot be read or a name or title cannot be stored.
-bool BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out, std::string& error);
+// Fails when an input cannot be read or a name or title cannot be stored.
+Result BuildSoundtrack(const std::vector<PackInput>& inputs, Bytes& out);
 
 // Builds the archive and writes it to `output`; on failure whatever was there stays.
-bool WriteSoundtrack(const std::string& output, const std::vector<PackInput>& inputs,
-                     std::string& error);
+Result WriteSoundtrack(const std::string& output, const std::vector<PackInput>& inputs);
 
 // The whole tool: parses `args` (without the program name), prints help, errors and
 // progress, and returns the exit code.

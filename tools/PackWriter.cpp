@@ -27,38 +27,42 @@ std::string AsciiUpper(std::string s) {
     return s;
 }
 
-std::string CheckMemberName(const std::string& name) {
+std::string MemberNameFor(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+Result CheckMemberName(const std::string& name) {
     if (name.empty()) {
-        return "a member name is empty";
+        return Result::Failed(FailureKind::kNameEmpty);
     }
     if (name.size() > kMaxMemberName) {
-        return "member name \"" + name + "\" is longer than 12 characters";
+        return Result::Failed(FailureKind::kNameTooLong, 0, name);
     }
     for (const char c : name) {
         if (c == '\0' || static_cast<unsigned char>(c) == kNameMask) {
-            return "member name \"" + name + "\" holds a byte the archive cannot store";
+            return Result::Failed(FailureKind::kNameUnstorable, 0, name);
         }
     }
     return {};
 }
 
-std::string CheckTitle(const std::string& title) {
+Result CheckTitle(const std::string& title) {
     if (title.size() > sizeof(TrackRecord::szTitle) - 1) {
-        return "title \"" + title + "\" is longer than 35 characters";
+        return Result::Failed(FailureKind::kTitleTooLong, 0, title);
     }
     if (title.find('\0') != std::string::npos) {
-        return "a title holds a zero byte";
+        return Result::Failed(FailureKind::kTitleHasZero);
     }
     return {};
 }
 
-bool BuildPack(const std::vector<PackMember>& members, Bytes& out, std::string& error) {
+Result BuildPack(const std::vector<PackMember>& members, Bytes& out) {
     std::uint64_t position = sizeof(PackHeader) + sizeof(PackEntry) * members.size();
     Bytes directory;
     for (const PackMember& member : members) {
-        error = CheckMemberName(member.name);
-        if (!error.empty()) {
-            return false;
+        if (Result checked = CheckMemberName(member.name); !checked) {
+            return checked;
         }
         PackEntry entry{};
         const std::string stored = AsciiUpper(member.name);
@@ -70,8 +74,7 @@ bool BuildPack(const std::vector<PackMember>& members, Bytes& out, std::string& 
         entry.offset = static_cast<std::int32_t>(position);
         position += member.data.size();
         if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            error = "the archive would be larger than 2 GiB";
-            return false;
+            return Result::Failed(FailureKind::kArchiveTooLarge);
         }
         Append(directory, entry);
     }
@@ -85,42 +88,37 @@ bool BuildPack(const std::vector<PackMember>& members, Bytes& out, std::string& 
     for (const PackMember& member : members) {
         out.insert(out.end(), member.data.begin(), member.data.end());
     }
-    return true;
+    return {};
 }
 
-bool BuildCatalogue(const std::vector<CatalogueEntry>& entries, Bytes& out, std::string& error) {
+Result BuildCatalogue(const std::vector<CatalogueEntry>& entries, Bytes& out) {
     out.clear();
     Append(out, static_cast<CatalogueCount>(entries.size()));
     for (const CatalogueEntry& entry : entries) {
-        error = CheckMemberName(entry.fileName);
-        if (error.empty()) {
-            error = CheckTitle(entry.title);
+        Result checked = CheckMemberName(entry.fileName);
+        if (checked) {
+            checked = CheckTitle(entry.title);
         }
-        if (!error.empty()) {
-            return false;
+        if (!checked) {
+            return checked;
         }
         TrackRecord record{};
         std::memcpy(record.szFileName, entry.fileName.data(), entry.fileName.size());
         std::memcpy(record.szTitle, entry.title.data(), entry.title.size());
         Append(out, record);
     }
-    return true;
+    return {};
 }
 
-bool WriteFileReplacing(const std::string& path, const Bytes& bytes, std::string& error) {
+Result WriteFileReplacing(const std::string& path, const Bytes& bytes) {
     FileReplacer replacer(FileReplacer::DefaultMode());
-    if (!replacer.Replace(path, bytes.data(), bytes.size())) {
-        error = "cannot write " + path + ": " + std::strerror(replacer.Error());
-        return false;
-    }
-    return true;
+    return replacer.Replace(path, bytes.data(), bytes.size());
 }
 
-bool ReadWholeFile(const std::string& path, Bytes& out, std::string& error) {
+Result ReadWholeFile(const std::string& path, Bytes& out) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        return Result::Failed(FailureKind::kReadFailed, errno, path);
     }
     out.clear();
     std::uint8_t chunk[64 * 1024];
@@ -131,8 +129,7 @@ bool ReadWholeFile(const std::string& path, Bytes& out, std::string& error) {
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        error = "cannot read " + path;
-        return false;
+        return Result::Failed(FailureKind::kReadFailed, 0, path);
     }
-    return true;
+    return {};
 }

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "archive/Result.h"
+#include "playback/CatalogueFormat.h"
 
-// The catalogue's member name as the writers store it; the reader finds it in any case.
-inline constexpr char kCatalogueMember[] = "MUSIC.DAT";
+using Bytes = std::vector<std::uint8_t>;
 
 // `s` with the ASCII letters a-z upper-cased; every other byte stays as it is.
 std::string AsciiUpper(std::string s);
 
+// The member name the archive tool stores the file at `path` under: its base name,
+// upper-cased.
+std::string MemberNameFor(const std::string& path);
+
+// A member of an archive to build; the catalogue is the member named kCatalogueName.
 struct PackMember {
     std::string name;  // at most 12 characters; stored upper-cased
     Bytes data;
@@ -24,19 +29,19 @@ struct CatalogueEntry {
     std::string title;     // at most 35 characters
 };
 
-// Why a name cannot be stored, or an empty string when it can.
-std::string CheckMemberName(const std::string& name);
-std::string CheckTitle(const std::string& title);
+// Whether a name or a title can be stored; the failure names it.
+Result CheckMemberName(const std::string& name);
+Result CheckTitle(const std::string& title);
 
-// The archive bytes: header, directory, then the members' data in the given order. False with
-// `error` set when a name cannot be stored or the archive would not fit 32-bit offsets.
-bool BuildPack(const std::vector<PackMember>& members, Bytes& out, std::string& error);
+// The archive bytes: header, directory, then the members' data in the given order. Fails when
+// a name cannot be stored or the archive would not fit 32-bit offsets.
+Result BuildPack(const std::vector<PackMember>& members, Bytes& out);
 
 // The bytes of a "music.dat" catalogue listing `entries` in order.
-bool BuildCatalogue(const std::vector<CatalogueEntry>& entries, Bytes& out, std::string& error);
+Result BuildCatalogue(const std::vector<CatalogueEntry>& entries, Bytes& out);
 
 // Writes `bytes` to `path` through a uniquely named temporary file that is synced and renamed
-// into place, so a failure leaves whatever was at `path` untouched. False with `error` set on
-// failure.
-bool WriteFileReplacing(const std::string& path, const Bytes& bytes, std::string& error);
-bool ReadWholeFile(const std::string& path, Bytes& out, std::string& error);
+// into place, so a failure leaves whatever was at `path` untouched.
+Result WriteFileReplacing(const std::string& path, const Bytes& bytes);
+// kReadFailed with the path when `path` cannot be read whole.
+Result ReadWholeFile(const std::string& path, Bytes& out);

@@ -36,41 +36,36 @@ void PutZeros(Bytes& out, std::size_t count) {
     out.insert(out.end(), count, 0);
 }
 
-std::string Check(const XmSong& song) {
+Result Check(const XmSong& song) {
     if (song.channels < 1 || static_cast<std::size_t>(song.channels) > kMaxChannels) {
-        return "a module has 1 to 32 channels";
+        return Result::Failed(FailureKind::kChannelCount);
     }
     if (song.instruments.size() > kMaxInstruments || song.patterns.size() > kMaxPatterns) {
-        return "a module holds at most 128 instruments and 256 patterns";
+        return Result::Failed(FailureKind::kTooManyInstrumentsOrPatterns);
     }
     if (song.order.empty() || song.order.size() > kMaxOrder) {
-        return "a module's order list holds 1 to 256 patterns";
+        return Result::Failed(FailureKind::kXmOrderLength);
     }
     if (*std::max_element(song.order.begin(), song.order.end()) >= song.patterns.size()) {
-        return "the order list names a pattern that does not exist";
+        return Result::Failed(FailureKind::kOrderNamesMissingPattern);
     }
     for (const XmPattern& pattern : song.patterns) {
         if (pattern.rows < 1 || pattern.rows > kMaxRows ||
             pattern.cells.size() != static_cast<std::size_t>(pattern.rows * song.channels)) {
-            return "a pattern has 1 to 256 rows of one cell per channel";
+            return Result::Failed(FailureKind::kPatternRows);
         }
     }
     for (const XmSample& s : song.instruments) {
         if (s.data.size() > UINT32_MAX || s.volume > 64 ||
             std::uint64_t{s.loopStart} + s.loopLength > s.data.size()) {
-            return "sample \"" + s.name + "\" breaks the format's limits";
+            return Result::Failed(FailureKind::kSampleBreaksLimits, 0, s.name);
         }
     }
     return {};
 }
-}  // namespace
 
-bool WriteXmModule(const XmSong& song, Bytes& out, std::string& error) {
-    error = Check(song);
-    if (!error.empty()) {
-        return false;
-    }
-    out.clear();
+// The file header: the signature, the song's settings and its order table.
+void PutHeader(Bytes& out, const XmSong& song) {
     PutText(out, "Extended Module: ", 17);
     PutText(out, song.title, 20);
     out.push_back(0x1A);
@@ -88,46 +83,62 @@ bool WriteXmModule(const XmSong& song, Bytes& out, std::string& error) {
     for (std::size_t i = 0; i < kMaxOrder; ++i) {
         out.push_back(i < song.order.size() ? song.order[i] : 0);
     }
+}
 
-    // Patterns unpacked: five bytes a cell, the note's top bit clear.
+// A pattern unpacked: five bytes a cell, the note's top bit clear.
+void PutPattern(Bytes& out, const XmPattern& pattern) {
+    Put32(out, 9);     // pattern header size
+    out.push_back(0);  // packing type
+    Put16(out, static_cast<std::uint32_t>(pattern.rows));
+    Put16(out, static_cast<std::uint32_t>(pattern.cells.size() * 5));
+    for (const XmCell& cell : pattern.cells) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(cell.note & 0x7F), cell.instrument,
+                               cell.volume, cell.effect, cell.param});
+    }
+}
+
+// An instrument of one sample: its header, the sample's header and the sample data.
+void PutInstrument(Bytes& out, const XmSample& s) {
+    Put32(out, kInstrumentHeaderSize);
+    PutText(out, s.name, 22);
+    out.push_back(0);  // instrument type
+    Put16(out, 1);     // one sample
+    Put32(out, kSampleHeaderSize);
+    // Keymap (every note plays sample 0), envelopes, their settings, vibrato, fadeout and
+    // the reserved bytes: all zero, no envelope.
+    PutZeros(out, kInstrumentHeaderSize - (4 + 22 + 1 + 2 + 4));
+
+    Put32(out, static_cast<std::uint32_t>(s.data.size()));
+    Put32(out, s.loopStart);
+    Put32(out, s.loopLength);
+    out.push_back(s.volume);
+    out.push_back(0);  // finetune
+    out.push_back(s.loopLength > 0 ? kForwardLoop : 0);
+    out.push_back(kCentre);
+    out.push_back(0);  // relative note
+    out.push_back(0);  // reserved
+    PutText(out, s.name, 22);
+
+    // Sample data is stored as differences from the previous sample.
+    std::int8_t previous = 0;
+    for (const std::int8_t v : s.data) {
+        out.push_back(static_cast<std::uint8_t>(v - previous));
+        previous = v;
+    }
+}
+}  // namespace
+
+Result WriteXmModule(const XmSong& song, Bytes& out) {
+    if (Result checked = Check(song); !checked) {
+        return checked;
+    }
+    out.clear();
+    PutHeader(out, song);
     for (const XmPattern& pattern : song.patterns) {
-        Put32(out, 9);     // pattern header size
-        out.push_back(0);  // packing type
-        Put16(out, static_cast<std::uint32_t>(pattern.rows));
-        Put16(out, static_cast<std::uint32_t>(pattern.cells.size() * 5));
-        for (const XmCell& cell : pattern.cells) {
-            out.insert(out.end(), {static_cast<std::uint8_t>(cell.note & 0x7F), cell.instrument,
-                                   cell.volume, cell.effect, cell.param});
-        }
+        PutPattern(out, pattern);
     }
-
     for (const XmSample& s : song.instruments) {
-        Put32(out, kInstrumentHeaderSize);
-        PutText(out, s.name, 22);
-        out.push_back(0);  // instrument type
-        Put16(out, 1);     // one sample
-        Put32(out, kSampleHeaderSize);
-        // Keymap (every note plays sample 0), envelopes, their settings, vibrato, fadeout and
-        // the reserved bytes: all zero, no envelope.
-        PutZeros(out, kInstrumentHeaderSize - (4 + 22 + 1 + 2 + 4));
-
-        Put32(out, static_cast<std::uint32_t>(s.data.size()));
-        Put32(out, s.loopStart);
-        Put32(out, s.loopLength);
-        out.push_back(s.volume);
-        out.push_back(0);  // finetune
-        out.push_back(s.loopLength > 0 ? kForwardLoop : 0);
-        out.push_back(kCentre);
-        out.push_back(0);  // relative note
-        out.push_back(0);  // reserved
-        PutText(out, s.name, 22);
-
-        // Sample data is stored as differences from the previous sample.
-        std::int8_t previous = 0;
-        for (const std::int8_t v : s.data) {
-            out.push_back(static_cast<std::uint8_t>(v - previous));
-            previous = v;
-        }
+        PutInstrument(out, s);
     }
-    return true;
+    return {};
 }

@@ -40,5 +40,5 @@ struct XmSong {
     int beatsPerMinute = 125;
 };
 
-// The module's bytes, or false with `error` set when the song breaks a format limit.
-bool WriteXmModule(const XmSong& song, Bytes& out, std::string& error);
+// The module's bytes; fails when the song breaks a format limit.
+Result WriteXmModule(const XmSong& song, Bytes& out);

@@ -2,18 +2,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "archive/CPackFile.h"
+#include "archive/ExportMember.h"
 #include "platform/framework/CFileDialog.h"
 #include "platform/framework/CMenu.h"
 #include "platform/framework/UiService.h"
 #include "playback/AudioLibrary.h"
 #include "playback/TrackList.h"
 #include "ui/CAboutDlg.h"
-#include "ui/ExportMember.h"
 #include "ui/Resource.h"
+#include "ui/SaveFailureText.h"
 
 extern CPackFile thePack;
 
@@ -306,7 +308,10 @@ void CPlayerDlg::OnSave() {
                     kAllFilesFilter);
     // Replacing the archive would break the player's next start: refused inside the dialog,
     // before it asks whether to replace the file.
-    dlg.SetRefusal([](const std::string& path) { return RefuseRunningArchive(thePack, path); });
+    dlg.SetRefusal([](const std::string& path) -> std::optional<std::string> {
+        const Result refused = RefuseRunningArchive(thePack, path);
+        return refused ? std::nullopt : std::optional(SaveFailureText(refused, path));
+    });
     if (dlg.DoModal() != IDOK) {
         return;
     }
@@ -317,13 +322,14 @@ void CPlayerDlg::OnSave() {
 void CPlayerDlg::SaveMember(const char* member, const char* destination) {
     // A large member or a slow device can make the copy long: it runs beside the window,
     // which goes on painting, and shows its progress with a Cancel button.
-    std::string failure;
+    Result result;
     AfxGetUiService().RunWork(SavingText(destination), [&](WorkProgress& progress) {
-        failure = ExportMember(thePack, member, destination,
-                               [&progress](std::uint64_t done, std::uint64_t total) {
-                                   return progress.Report(done, total);
-                               });
+        result = ExportMember(thePack, member, destination,
+                              [&progress](std::uint64_t done, std::uint64_t total) {
+                                  return progress.Report(done, total);
+                              });
     });
+    const std::string failure = SaveFailureText(result, destination);
     if (!failure.empty()) {
         AfxMessageBox(failure, MB_OK | MB_ICONEXCLAMATION);
     }

@@ -28,11 +28,8 @@ public:
     // Runs the dialog modally: IDOK when the user confirmed a file, IDCANCEL otherwise.
     virtual int DoModal();
 
-    // Paths the dialog must not confirm: `refuse` answers the text that tells the user why,
-    // or an empty text for a path that may be confirmed.
-    void SetRefusal(std::function<std::string(const std::string& path)> refuse) {
-        m_request.refuse = std::move(refuse);
-    }
+    // Paths the dialog must not confirm: `refuse` answers the text that tells the user why.
+    void SetRefusal(FileRefusal refuse) { m_request.refuse = std::move(refuse); }
 
     // The full path of the confirmed file; empty before a confirmed DoModal.
     std::string GetPathName() const { return m_strPathName; }

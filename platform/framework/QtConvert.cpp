@@ -1,6 +1,6 @@
 #include "platform/framework/QtConvert.h"
 
-#include "platform/framework/ArchiveText.h"
+#include "archive/ArchiveText.h"
 #include "platform/framework/Resources.h"
 
 QString ToQt(const std::string& text) {

@@ -40,15 +40,15 @@ QWidget* Owner() {
 // replacing a file, so a refused path gets one box and the user can choose another.
 class RefusingFileDialog final : public QFileDialog {
 public:
-    RefusingFileDialog(QWidget* parent, std::function<std::string(const std::string&)> refuse)
+    RefusingFileDialog(QWidget* parent, FileRefusal refuse)
         : QFileDialog(parent), m_refuse(std::move(refuse)) {}
 
     void accept() override {
         const QStringList files = selectedFiles();
         if (m_refuse && !files.isEmpty()) {
-            const std::string refusal = m_refuse(files.constFirst().toStdString());
-            if (!refusal.empty()) {
-                AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            if (const std::optional<std::string> refusal =
+                    m_refuse(files.constFirst().toStdString())) {
+                AfxMessageBox(*refusal, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
         }
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    std::function<std::string(const std::string&)> m_refuse;
+    FileRefusal m_refuse;
 };
 
 // Work that ends sooner shows no box; a slow USB stick or network folder can make even a

@@ -10,6 +10,10 @@
 
 #include "platform/framework/Afx.h"
 
+// Answers why a path the user confirmed in a file dialog may not be taken, in the words the
+// user reads, or nothing when it may.
+using FileRefusal = std::function<std::optional<std::string>(const std::string& path)>;
+
 struct FileDialogRequest {
     bool bOpen = true;             // Open dialog when true, Save As otherwise
     std::string defaultExtension;  // appended to a typed name without extension
@@ -18,7 +22,7 @@ struct FileDialogRequest {
     std::string filter;            // bar-separated "Description|pattern|...||"
     // When set, a confirmed path for which it answers a text is refused before any question
     // about replacing it: the text is shown in an exclamation box and the dialog stays open.
-    std::function<std::string(const std::string& path)> refuse;
+    FileRefusal refuse;
 };
 
 // What a piece of work that runs on a worker thread tells the box that shows it.

@@ -11,15 +11,29 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "archive/XorString.h"
 #include "tests/support/Fixtures.h"
-#include "tests/support/ScriptedUiService.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-const LoggedBox kMismatch{"", "Header ID mismatch!", MB_OK | MB_ICONEXCLAMATION};
+const std::string kMismatch = "Header ID mismatch!";
+
+// The reader's messages, recorded in place of the program's message boxes while it lives.
+struct ShownMessages {
+    ShownMessages()
+        : previous(
+              CPackFile::SetMessageHook([this](const char* text) { boxes.emplace_back(text); })) {}
+    ~ShownMessages() { CPackFile::SetMessageHook(previous); }
+    ShownMessages(const ShownMessages&) = delete;
+    ShownMessages& operator=(const ShownMessages&) = delete;
+
+    CPackFile::MessageHook previous;
+    std::vector<std::string> boxes;
+};
 
 class PackFileTest : public ::testing::Test {
 protected:
@@ -29,7 +43,7 @@ protected:
     }
 
     TempDir dir;
-    ScriptedUiService ui;
+    ShownMessages ui;
     CPackFile pack;
 };
 
@@ -179,15 +193,14 @@ std::vector<FailingCase> FailingCases() {
 TEST_F(PackFileTest, FailureTable) {
     for (const FailingCase& c : FailingCases()) {
         SCOPED_TRACE(c.what);
-        ScriptedUiService local;
+        ShownMessages local;
         CPackFile reader;
         EXPECT_EQ(reader.Open(dir.Write("case.dat", c.bytes).c_str()), 1);
         EXPECT_EQ(reader.m_nOpenResult, 1);
         EXPECT_STREQ(reader.m_pszPath.get(), dir.File("case.dat").c_str());
         if (c.mismatchBox) {
             ASSERT_EQ(local.boxes.size(), 1u);
-            EXPECT_EQ(local.boxes[0].text, kMismatch.text);
-            EXPECT_EQ(local.boxes[0].style, kMismatch.style);
+            EXPECT_EQ(local.boxes[0], kMismatch);
         } else {
             EXPECT_TRUE(local.boxes.empty());
         }

@@ -11,12 +11,11 @@
 #include <string>
 
 #include "archive/CPackFile.h"
+#include "archive/ExportMember.h"
 #include "playback/TrackList.h"
 #include "tests/fuzz/FuzzScratch.h"
 #include "tests/support/RecordingAudioLibrary.h"
-#include "tests/support/ScriptedUiService.h"
 #include "tools/PackWriter.h"
-#include "ui/ExportMember.h"
 
 namespace {
 // The player never frees its track tables; the fuzzer does after each input so that memory
@@ -32,9 +31,7 @@ void ResetTrackList() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static RecordingAudioLibrary audio;
-    static ScriptedUiService ui;
     audio.calls.clear();
-    ui.boxes.clear();
     if (size == 0) {
         return 0;
     }
@@ -43,13 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 1) == 0) {
         archive.assign(data + 1, data + size);
     } else {
-        std::string error;
         const std::vector<PackMember> members = {
             {"music.dat", Bytes(data + 1, data + size)},
             {"TRACK1.MOD", Bytes(64, 0x11)},
             {"track2.mod", Bytes(3, 0x22)},
         };
-        if (!BuildPack(members, archive, error)) {
+        if (!BuildPack(members, archive)) {
             return 0;
         }
     }
@@ -64,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LoadAllTracks();
         const std::string destination = folder + "/export.bin";
         for (std::int32_t i = 0; i <= nLastTrack; ++i) {
-            ExportMember(thePack, pTrackList[i].szFileName, destination.c_str());
+            (void)ExportMember(thePack, pTrackList[i].szFileName, destination.c_str());
         }
         std::error_code ignored;
         std::filesystem::remove(destination, ignored);

@@ -9,7 +9,6 @@
 
 #include "archive/CPackFile.h"
 #include "tests/fuzz/FuzzScratch.h"
-#include "tests/support/ScriptedUiService.h"
 
 namespace {
 void Query(const CPackFile& pack, const std::string& name) {
@@ -20,10 +19,6 @@ void Query(const CPackFile& pack, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The header mismatch box goes to a recording service; forget what it recorded.
-    static ScriptedUiService ui;
-    ui.boxes.clear();
-
     const std::string path = ScratchFolder() + "/pack.dat";
     if (!WriteBytes(path, data, size)) {
         return 0;

@@ -10,21 +10,18 @@
 #include "tools/DemoSoundtrack.h"
 #include "tools/ModuleWriter.h"
 #include "tools/PackWriter.h"
+#include "tools/ToolFailureText.h"
 
 namespace {
 bool Write(const std::filesystem::path& path, const Bytes& bytes) {
-    std::string error;
-    if (!WriteFileReplacing(path.string(), bytes, error)) {
-        std::fprintf(stderr, "make_fuzz_seeds: %s: %s\n", path.c_str(), error.c_str());
+    if (PrintedFailure(WriteFileReplacing(path.string(), bytes), "make_fuzz_seeds: ")) {
         return false;
     }
     return true;
 }
 
 bool Pack(const std::vector<PackMember>& members, Bytes& out) {
-    std::string error;
-    if (!BuildPack(members, out, error)) {
-        std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    if (PrintedFailure(BuildPack(members, out), "make_fuzz_seeds: ")) {
         return false;
     }
     return true;
@@ -32,9 +29,7 @@ bool Pack(const std::vector<PackMember>& members, Bytes& out) {
 
 Bytes Catalogue(const std::vector<CatalogueEntry>& entries) {
     Bytes out;
-    std::string error;
-    if (!BuildCatalogue(entries, out, error)) {
-        std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    if (PrintedFailure(BuildCatalogue(entries, out), "make_fuzz_seeds: ")) {
     }
     return out;
 }
@@ -50,9 +45,8 @@ Bytes TinyModule() {
     pattern[8][1] = {1, ModPeriod(19), 0xC, 32};
     pattern[15][2] = {0, 0, 0xD, 0};
     Bytes out;
-    std::string error;
-    if (!WriteModule({"seed", {square}, {pattern}, {0, 0}}, out, error)) {
-        std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    if (PrintedFailure(WriteModule({"seed", {square}, {pattern}, {0, 0}}, out),
+                       "make_fuzz_seeds: ")) {
     }
     return out;
 }
@@ -115,10 +109,8 @@ int main(int argc, char** argv) {
 
     const Bytes tiny = TinyModule();
     Bytes tune;
-    std::string error;
     const std::vector<DemoTune> tunes = ComposeDemoTunes();
-    if (tunes.empty() || !WriteModule(tunes[0].song, tune, error)) {
-        std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
+    if (tunes.empty() || PrintedFailure(WriteModule(tunes[0].song, tune), "make_fuzz_seeds: ")) {
         ok = false;
     }
     const Bytes junk(100, 0xA5);

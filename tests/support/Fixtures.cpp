@@ -1,4 +1,5 @@
 #include "tests/support/Fixtures.h"
+#include "tools/ToolFailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,15 @@
 
 Bytes MakePack(const std::vector<PackMember>& members) {
     Bytes out;
-    std::string error;
-    EXPECT_TRUE(BuildPack(members, out, error)) << error;
+    const Result built = BuildPack(members, out);
+    EXPECT_TRUE(built) << ToolFailureText(built);
     return out;
 }
 
 PackMember MakeCatalogue(const std::vector<CatalogueEntry>& entries) {
-    PackMember member{kCatalogueMember, {}};
-    std::string error;
-    EXPECT_TRUE(BuildCatalogue(entries, member.data, error)) << error;
+    PackMember member{kCatalogueName, {}};
+    const Result built = BuildCatalogue(entries, member.data);
+    EXPECT_TRUE(built) << ToolFailureText(built);
     return member;
 }
 

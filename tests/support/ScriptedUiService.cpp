@@ -1,10 +1,19 @@
 #include "tests/support/ScriptedUiService.h"
 
-ScriptedUiService::ScriptedUiService() {
+#include <utility>
+
+#include "archive/CPackFile.h"
+
+// The archive reader's message comes as the application shows it, so a test without the
+// application still sees every box the program would show.
+ScriptedUiService::ScriptedUiService()
+    : m_previousPackHook(CPackFile::SetMessageHook(
+          [](const char* text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); })) {
     AfxSetUiService(this);
 }
 ScriptedUiService::~ScriptedUiService() {
     AfxSetUiService(nullptr);
+    CPackFile::SetMessageHook(std::move(m_previousPackHook));
 }
 
 int ScriptedUiService::MessageBox(const std::string& title, const std::string& text, UINT style) {
@@ -22,9 +31,8 @@ std::optional<std::string> ScriptedUiService::FileDialog(const FileDialogRequest
         std::optional<std::string> answer = fileAnswers.front();
         fileAnswers.pop_front();
         if (answer && request.refuse) {
-            const std::string refusal = request.refuse(*answer);
-            if (!refusal.empty()) {
-                AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            if (const std::optional<std::string> refusal = request.refuse(*answer)) {
+                AfxMessageBox(*refusal, MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
         }

@@ -51,4 +51,7 @@ public:
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     bool ShowHelp(const std::string& helpFile, unsigned long context) override;
     void RunWork(const std::string& text, const std::function<void(WorkProgress&)>& work) override;
+
+private:
+    std::function<void(const char* text)> m_previousPackHook;
 };

@@ -12,6 +12,7 @@
 #include "playback/TrackList.h"
 #include "tests/support/ScriptedUiService.h"
 #include "tests/support/TempDir.h"
+#include "tools/ToolFailureText.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ TEST(DemoSoundtrackTest, TunesAreValidModulesThatSoundAndLastASensibleTime) {
     for (const DemoTune& tune : tunes) {
         SCOPED_TRACE(tune.fileName);
         EXPECT_TRUE(names.insert(tune.fileName).second);
-        EXPECT_TRUE(CheckMemberName(tune.fileName).empty());
-        EXPECT_TRUE(CheckTitle(tune.title).empty());
+        EXPECT_TRUE(CheckMemberName(tune.fileName));
+        EXPECT_TRUE(CheckTitle(tune.title));
 
         Bytes bytes;
-        std::string error;
-        ASSERT_TRUE(WriteModule(tune.song, bytes, error)) << error;
+        const Result written = WriteModule(tune.song, bytes);
+        ASSERT_TRUE(written) << ToolFailureText(written);
         const std::unique_ptr<openmpt_module, ModuleDeleter> module(
             openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -66,8 +67,8 @@ TEST(DemoSoundtrackTest, TunesAreValidModulesThatSoundAndLastASensibleTime) {
 
 TEST(DemoSoundtrackTest, ArchiveListsEveryTuneInItsCatalogue) {
     Bytes archive;
-    std::string error;
-    ASSERT_TRUE(BuildDemoArchive(archive, error)) << error;
+    const Result built = BuildDemoArchive(archive);
+    ASSERT_TRUE(built) << ToolFailureText(built);
     TempDir dir;
     ScriptedUiService ui;
     const std::string path = dir.Write("marivenn.dat", archive);
@@ -86,7 +87,7 @@ TEST(DemoSoundtrackTest, ArchiveListsEveryTuneInItsCatalogue) {
         EXPECT_EQ(record.szFileName, tunes[i].fileName);
         EXPECT_EQ(record.szTitle, tunes[i].title);
         Bytes module;
-        ASSERT_TRUE(WriteModule(tunes[i].song, module, error));
+        ASSERT_TRUE(WriteModule(tunes[i].song, module));
         const std::int32_t offset = pack.OffsetOf(record.szFileName);
         ASSERT_GT(offset, 0);
         ASSERT_EQ(pack.SizeOf(record.szFileName), static_cast<std::int32_t>(module.size()));

@@ -1,3 +1,4 @@
+#include "tools/ToolFailureText.h"
 #include "tools/XmWriter.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,8 @@ XmSong LongSampleSong() {
 
 TEST(XmWriterTest, LongSampleModuleLoadsWholeAndSounds) {
     Bytes bytes;
-    std::string error;
-    ASSERT_TRUE(WriteXmModule(LongSampleSong(), bytes, error)) << error;
+    const Result written = WriteXmModule(LongSampleSong(), bytes);
+    ASSERT_TRUE(written) << ToolFailureText(written);
     EXPECT_GT(bytes.size(), kLongSample);
     const std::unique_ptr<openmpt_module, ModuleDeleter> module(openmpt_module_create_from_memory2(
         bytes.data(), bytes.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -75,9 +76,9 @@ TEST(XmWriterTest, SongsBreakingTheFormatAreRefused) {
         XmSong song = LongSampleSong();
         breakIt(song);
         Bytes bytes;
-        std::string error;
-        EXPECT_FALSE(WriteXmModule(song, bytes, error));
-        EXPECT_FALSE(error.empty());
+        const Result written = WriteXmModule(song, bytes);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(ToolFailureText(written).empty());
     }
 }
 

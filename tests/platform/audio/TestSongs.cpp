@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/ModuleWriter.h"
+#include "tools/ToolFailureText.h"
 
 namespace {
 constexpr std::uint8_t kPatternBreak = 0xD;
@@ -24,8 +25,8 @@ Bytes Song(const std::vector<int>& notes, int cycle) {
     pattern[kSongRows - 1][1] = {0, 0, kPatternBreak, 0};
     const ModSong song{"engine test", {square}, {pattern}, {0}};
     Bytes bytes;
-    std::string error;
-    EXPECT_TRUE(WriteModule(song, bytes, error)) << error;
+    const Result written = WriteModule(song, bytes);
+    EXPECT_TRUE(written) << ToolFailureText(written);
     return bytes;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "platform/framework/CFileDialog.h"
@@ -49,8 +50,9 @@ TEST(QtUiServiceTest, RefusedPathShowsOneBoxAndKeepsTheDialogOpen) {
     request.bOpen = false;
     request.flags = OFN_OVERWRITEPROMPT;
     request.proposedName = refused.toStdString();
-    request.refuse = [&](const std::string& path) {
-        return path == refused.toStdString() ? std::string("Not this one.") : std::string();
+    request.refuse = [&](const std::string& path) -> std::optional<std::string> {
+        return path == refused.toStdString() ? std::optional<std::string>("Not this one.")
+                                             : std::nullopt;
     };
     std::vector<std::string> boxes;
     bool stayedOpen = false;

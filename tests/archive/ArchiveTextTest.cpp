@@ -1,4 +1,4 @@
-#include "platform/framework/ArchiveText.h"
+#include "archive/ArchiveText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/ExportMember.h"
+#include "archive/ExportMember.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include "archive/CPackFile.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
+#include "ui/SaveFailureText.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,13 @@ namespace {
 const Bytes kTrack = Pattern(1000, 1);
 // Larger than the member, so a replacement that only overwrote its start would show.
 const Bytes kOldContents = Pattern(5000, 99);
+
+// What the player window tells the user after saving `member` to `destination`: nothing when
+// the copy was done or stopped.
+std::string Saved(const CPackFile& pack, const char* member, const char* destination,
+                  const ExportProgress& proceed = {}) {
+    return SaveFailureText(ExportMember(pack, member, destination, proceed), destination);
+}
 
 class ExportMemberTest : public ::testing::Test {
 protected:
@@ -62,7 +70,7 @@ protected:
 TEST_F(ExportMemberTest, CopiesTheMemberBytesUnderAnyNameAndLetterCase) {
     OpenArchive();
     const std::string destination = m_dir.File("my copy.xm");
-    EXPECT_EQ(ExportMember(m_pack, "track01.Mod", destination.c_str()), "");
+    EXPECT_EQ(Saved(m_pack, "track01.Mod", destination.c_str()), "");
     EXPECT_EQ(ReadBytes(destination), kTrack);
     EXPECT_EQ(Listing(m_dir.path()), std::vector<std::string>{"my copy.xm"});
 }
@@ -70,7 +78,7 @@ TEST_F(ExportMemberTest, CopiesTheMemberBytesUnderAnyNameAndLetterCase) {
 TEST_F(ExportMemberTest, ReplacesALongerExistingFileEntirely) {
     OpenArchive();
     const std::string destination = m_dir.Write("TRACK01.MOD", kOldContents);
-    EXPECT_EQ(ExportMember(m_pack, "TRACK01.MOD", destination.c_str()), "");
+    EXPECT_EQ(Saved(m_pack, "TRACK01.MOD", destination.c_str()), "");
     EXPECT_EQ(ReadBytes(destination), kTrack);
 }
 
@@ -84,7 +92,7 @@ TEST_F(ExportMemberTest, RefusesTheRunningArchiveUnderAnyName) {
     for (const std::string& destination :
          {m_archivePath, m_dir.File("LINK.MOD"), m_dir.File("HARD.MOD")}) {
         SCOPED_TRACE(destination);
-        const std::string message = ExportMember(m_pack, "TRACK01.MOD", destination.c_str());
+        const std::string message = Saved(m_pack, "TRACK01.MOD", destination.c_str());
         EXPECT_EQ(message, "Could not save \"" + destination +
                                "\": it is the soundtrack archive the player is running from.");
     }
@@ -132,13 +140,13 @@ TEST_F(ExportMemberTest, WritableFileInAReadOnlyFolderIsOverwrittenInPlace) {
     std::string newFileMessage;
     {
         WithoutRoot unprivileged;
-        message = ExportMember(m_pack, "TRACK01.MOD", destination.c_str());
-        newFileMessage = ExportMember(m_pack, "TRACK01.MOD", (folder / "NEW.MOD").c_str());
+        message = Saved(m_pack, "TRACK01.MOD", destination.c_str());
+        newFileMessage = Saved(m_pack, "TRACK01.MOD", (folder / "NEW.MOD").c_str());
         // Each case runs in its own process, so the limit dies with it.
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{100, 100};
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        fullMessage = ExportMember(m_pack, "TRACK01.MOD", full.c_str());
+        fullMessage = Saved(m_pack, "TRACK01.MOD", full.c_str());
     }
     ::chmod(folder.c_str(), 0755);
 
@@ -171,13 +179,13 @@ TEST_F(ExportMemberTest, StoppedCopyLeavesTheOldFileAsItWas) {
         reports.push_back(done);
         return done < total;
     };
-    const std::string message = ExportMember(m_pack, "TRACK01.MOD", replaced.c_str(), stopAtTheEnd);
+    const std::string message = Saved(m_pack, "TRACK01.MOD", replaced.c_str(), stopAtTheEnd);
     std::string inPlaceMessage;
     std::vector<std::uint64_t> inPlaceReports;
     {
         WithoutRoot unprivileged;
         inPlaceReports.swap(reports);
-        inPlaceMessage = ExportMember(m_pack, "TRACK01.MOD", inPlace.c_str(), stopAtTheEnd);
+        inPlaceMessage = Saved(m_pack, "TRACK01.MOD", inPlace.c_str(), stopAtTheEnd);
         inPlaceReports.swap(reports);
     }
     ::chmod(folder.c_str(), 0755);
@@ -193,7 +201,7 @@ TEST_F(ExportMemberTest, StoppedCopyLeavesTheOldFileAsItWas) {
 TEST_F(ExportMemberTest, ZeroLengthMemberGivesAnEmptyFile) {
     OpenArchive();
     const std::string destination = m_dir.Write("EMPTY.MOD", kOldContents);
-    EXPECT_EQ(ExportMember(m_pack, "EMPTY.MOD", destination.c_str()), "");
+    EXPECT_EQ(Saved(m_pack, "EMPTY.MOD", destination.c_str()), "");
     ASSERT_TRUE(fs::exists(destination));
     EXPECT_EQ(fs::file_size(destination), 0u);
 }
@@ -202,7 +210,7 @@ TEST_F(ExportMemberTest, ZeroLengthMemberGivesAnEmptyFile) {
 TEST_F(ExportMemberTest, MissingMemberCreatesNothingAndSaysSo) {
     OpenArchive();
     const std::string destination = m_dir.File("Caf\xC3\xA9.mod");
-    const std::string message = ExportMember(m_pack, "CAF\xC9.MOD", destination.c_str());
+    const std::string message = Saved(m_pack, "CAF\xC9.MOD", destination.c_str());
     EXPECT_NE(message.find("\"CAF\xC3\x89.MOD\" is missing from the archive"), std::string::npos)
         << message;
     EXPECT_NE(message.find(destination), std::string::npos) << message;
@@ -238,7 +246,7 @@ TEST_P(ExportMemberFaultTest, LeavesTheExistingFileUntouched) {
         fault.afterOpen(*this, m_archivePath);
     }
 
-    const std::string message = ExportMember(m_pack, "TRACK01.MOD", destination.c_str());
+    const std::string message = Saved(m_pack, "TRACK01.MOD", destination.c_str());
 
     EXPECT_NE(message.find(destination), std::string::npos) << message;
     EXPECT_NE(message.find(fault.reasonFragment), std::string::npos) << message;
@@ -293,7 +301,7 @@ TEST_F(ExportMemberTest, UnwritableDestinationsFailWithAMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
-        const std::string message = ExportMember(m_pack, "TRACK01.MOD", c.destination.c_str());
+        const std::string message = Saved(m_pack, "TRACK01.MOD", c.destination.c_str());
         EXPECT_NE(message.find(c.destination), std::string::npos) << message;
         EXPECT_NE(message.find(c.reasonFragment), std::string::npos) << message;
     }
@@ -308,8 +316,8 @@ TEST_F(ExportMemberTest, KeepsPermissionsOfAnExistingFileAndUsesTheUmaskForANewO
     ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
     const std::string fresh = m_dir.File("NEW.MOD");
 
-    ASSERT_EQ(ExportMember(m_pack, "TRACK01.MOD", existing.c_str()), "");
-    ASSERT_EQ(ExportMember(m_pack, "TRACK01.MOD", fresh.c_str()), "");
+    ASSERT_EQ(Saved(m_pack, "TRACK01.MOD", existing.c_str()), "");
+    ASSERT_EQ(Saved(m_pack, "TRACK01.MOD", fresh.c_str()), "");
 
     struct stat info {};
     ASSERT_EQ(::stat(existing.c_str(), &info), 0);
@@ -327,8 +335,8 @@ TEST_F(ExportMemberTest, WritesThroughASymbolicLinkWhichStaysALink) {
     const fs::path dangling = m_dir.path() / "DANGLING.MOD";
     fs::create_symlink("real/CREATED.MOD", dangling);
 
-    ASSERT_EQ(ExportMember(m_pack, "TRACK01.MOD", link.c_str()), "");
-    ASSERT_EQ(ExportMember(m_pack, "TRACK01.MOD", dangling.c_str()), "");
+    ASSERT_EQ(Saved(m_pack, "TRACK01.MOD", link.c_str()), "");
+    ASSERT_EQ(Saved(m_pack, "TRACK01.MOD", dangling.c_str()), "");
 
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::is_symlink(dangling));

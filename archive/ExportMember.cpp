@@ -1,4 +1,4 @@
-#include "ui/ExportMember.h"
+#include "archive/ExportMember.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +10,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "archive/FileReplacer.h"
-#include "platform/framework/ArchiveText.h"
 
 namespace {
 // The kernel gives up after as many hops when it follows links itself.
@@ -25,26 +23,8 @@ constexpr mode_t kPermissionBits = 07777;
 // The copy's one buffer: few system calls per member, and nothing the player's memory notices.
 constexpr std::size_t kChunkBytes = 1u << 20;
 
-std::string Failure(const std::string& destination, const std::string& reason) {
-    return "Could not save \"" + destination + "\": " + reason + ".";
-}
-
-// A member's name as a message shows it: the archive's Windows-1252 turned into the UTF-8 of
-// the rest of the text.
-std::string Quoted(const std::string& name) {
-    return "\"" + ArchiveTextToUtf8(name) + "\"";
-}
-
-std::string RunningArchiveFailure(const std::string& destination) {
-    return Failure(destination, "it is the soundtrack archive the player is running from");
-}
-
 bool IsSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
 }
 
 // The folder part of `path` including its trailing slash, or empty for a bare name.
@@ -53,27 +33,27 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Follows symbolic links from `path` to the file that is really written. False with errno
-// set when a link cannot be read or the chain does not end.
-bool ResolveLinks(std::string& path) {
+// Follows symbolic links from `path` to the file that is really written; kPathUnresolved
+// with its errno when a link cannot be read or the chain does not end.
+Result ResolveLinks(std::string& path) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
-            return errno == ENOENT;  // a new file, or a dangling link's target to create
+            // A new file, or a dangling link's target to create.
+            return errno == ENOENT ? Result{} : Result::Failed(FailureKind::kPathUnresolved, errno);
         }
         if (!S_ISLNK(info.st_mode)) {
-            return true;
+            return {};
         }
         std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length < 0) {
-            return false;
+            return Result::Failed(FailureKind::kPathUnresolved, errno);
         }
         target.resize(static_cast<std::size_t>(length));
         path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + target;
     }
-    errno = ELOOP;
-    return false;
+    return Result::Failed(FailureKind::kPathUnresolved, ELOOP);
 }
 
 // Where an archive member lies, checked against the archive as it is now.
@@ -93,51 +73,49 @@ struct Destination {
 
 // Finds `name` in the directory and checks its entry against the archive as it is now, so a
 // hostile directory or a file cut short since start-up sizes no allocation.
-std::string LocateMember(const CPackFile& pack, const std::string& name, const std::string& shown,
-                         MemberExtent& extent) {
+Result LocateMember(const CPackFile& pack, const std::string& name, MemberExtent& extent) {
     const std::int64_t offset = pack.OffsetOf(name.c_str());
     const std::int64_t size = pack.SizeOf(name.c_str());
     if (offset == 0) {
-        return Failure(shown, "the track's file " + Quoted(name) + " is missing from the archive");
+        return Result::Failed(FailureKind::kMemberMissing, 0, name);
     }
     if (pack.m_pFile == nullptr) {
-        return Failure(shown, "the archive is not open");
+        return Result::Failed(FailureKind::kArchiveNotOpen);
     }
     if (::fstat(::fileno(pack.m_pFile), &extent.archive) != 0) {
-        return Failure(shown, "the archive cannot be read (" + ErrnoText(errno) + ")");
+        return Result::Failed(FailureKind::kArchiveUnreadable, errno);
     }
     const std::int64_t archiveSize = extent.archive.st_size;
     if (offset < 0 || size < 0 || offset > archiveSize || size > archiveSize - offset) {
-        return Failure(shown, "the archive's entry for " + Quoted(name) +
-                                  " is damaged (it points outside the archive)");
+        return Result::Failed(FailureKind::kMemberOutsideArchive, 0, name);
     }
     extent.offset = offset;
     extent.length = static_cast<std::size_t>(size);
     return {};
 }
 
-// Follows links from `shown` and checks what is there: nothing, or a regular file other than
+// Follows links from `path` and checks what is there: nothing, or a regular file other than
 // the archive, whose permissions the copy keeps.
-std::string ResolveDestination(const std::string& shown, const struct stat& archive,
-                               Destination& destination) {
-    destination.path = shown;
-    if (!ResolveLinks(destination.path)) {
-        return Failure(shown, ErrnoText(errno));
+Result ResolveDestination(const std::string& path, const struct stat& archive,
+                          Destination& destination) {
+    destination.path = path;
+    if (Result resolved = ResolveLinks(destination.path); !resolved) {
+        return resolved;
     }
     destination.mode = FileReplacer::DefaultMode();
     destination.replacing = ::stat(destination.path.c_str(), &destination.existing) == 0;
     if (!destination.replacing) {
-        return errno == ENOENT ? std::string() : Failure(shown, ErrnoText(errno));
+        return errno == ENOENT ? Result{} : Result::Failed(FailureKind::kPathUnresolved, errno);
     }
     const struct stat& existing = destination.existing;
     if (S_ISDIR(existing.st_mode)) {
-        return Failure(shown, "it is a folder");
+        return Result::Failed(FailureKind::kIsFolder);
     }
     if (!S_ISREG(existing.st_mode)) {
-        return Failure(shown, "it is not a regular file");
+        return Result::Failed(FailureKind::kNotRegularFile);
     }
     if (IsSameFile(existing, archive)) {
-        return RunningArchiveFailure(shown);
+        return Result::Failed(FailureKind::kRunningArchive);
     }
     destination.mode = existing.st_mode & kPermissionBits;
     return {};
@@ -147,12 +125,11 @@ std::string ResolveDestination(const std::string& shown, const struct stat& arch
 // reader's stream and its buffer are left alone.
 class MemberReader {
 public:
-    MemberReader(const CPackFile& pack, const std::string& name, const std::string& shown,
-                 const MemberExtent& extent)
-        : m_fd(::fileno(pack.m_pFile)), m_name(name), m_shown(shown), m_extent(extent) {}
+    MemberReader(const CPackFile& pack, const std::string& name, const MemberExtent& extent)
+        : m_fd(::fileno(pack.m_pFile)), m_name(name), m_extent(extent) {}
 
-    // Reads the `length` bytes from `done` on into `buffer`; a failure text otherwise.
-    std::string Read(std::uint64_t done, char* buffer, std::size_t length) const {
+    // Reads the `length` bytes from `done` on into `buffer`.
+    Result Read(std::uint64_t done, char* buffer, std::size_t length) const {
         for (std::size_t got = 0; got < length;) {
             const off_t at =
                 static_cast<off_t>(static_cast<std::uint64_t>(m_extent.offset) + done + got);
@@ -161,11 +138,10 @@ public:
                 continue;
             }
             if (read < 0) {
-                return Failure(m_shown, "the archive cannot be read (" + ErrnoText(errno) + ")");
+                return Result::Failed(FailureKind::kArchiveUnreadable, errno);
             }
             if (read == 0) {
-                return Failure(m_shown, "the archive ended before all of " + Quoted(m_name) +
-                                            " could be read");
+                return Result::Failed(FailureKind::kArchiveEnded, 0, m_name);
             }
             got += static_cast<std::size_t>(read);
         }
@@ -175,7 +151,6 @@ public:
 private:
     int m_fd;
     const std::string& m_name;
-    const std::string& m_shown;
     const MemberExtent& m_extent;
 };
 
@@ -184,9 +159,13 @@ bool GoOn(const ExportProgress& proceed, std::uint64_t done, std::uint64_t total
     return !proceed || proceed(done, total);
 }
 
-// A copy the user stopped: nothing to tell them.
-std::string Cancelled() {
-    return {};
+Result Cancelled() {
+    return Result::Failed(FailureKind::kCancelled);
+}
+
+// The bytes of the next piece of a copy of `length` bytes of which `done` are done.
+std::size_t NextPiece(std::uint64_t done, std::uint64_t length) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
 }
 
 // Writes all `length` bytes of `data` to `fd` at `at`; errno on failure, else 0.
@@ -207,9 +186,8 @@ int WriteAt(int fd, const char* data, std::size_t length, std::uint64_t at) {
 bool CopyFile(int from, int to, std::uint64_t length, char* buffer,
               const std::function<bool()>& goOn) {
     for (std::uint64_t done = 0; done < length;) {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
-        const ssize_t got = ::pread(from, buffer, piece, static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(from, buffer, NextPiece(done, length), static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -267,23 +245,59 @@ private:
     std::uint64_t m_length = 0;
 };
 
+// Opens the existing file at `path` to write over it, also for reading back where that is
+// allowed; -1 with errno set when it cannot be opened.
+int OpenForOverwrite(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    return fd >= 0 ? fd : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+// Writes the member over the file `fd` from its start and cuts the file to its length. When
+// `canStop`, `proceed` may stop it part-way (kCancelled); otherwise it only hears of progress.
+Result Overwrite(const MemberReader& reader, int fd, std::size_t length, char* buffer,
+                 const ExportProgress& proceed, bool canStop) {
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t piece = NextPiece(done, length);
+        if (Result read = reader.Read(done, buffer, piece); !read) {
+            return read;
+        }
+        if (const int error = WriteAt(fd, buffer, piece, done); error != 0) {
+            return Result::Failed(FailureKind::kOverwriteFailed, error);
+        }
+        done += piece;
+        if (!GoOn(proceed, done, length) && canStop) {
+            return Cancelled();
+        }
+    }
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0) {
+        return Result::Failed(FailureKind::kOverwriteFailed, errno);
+    }
+    return {};
+}
+
+// What a failed or stopped overwrite in place leaves, by whether the old contents are back.
+Result AfterOverwrite(Result result, bool putBack) {
+    if (result.kind == FailureKind::kCancelled && !putBack) {
+        result = Result::Failed(FailureKind::kOverwriteStopped);
+    }
+    if (!result && result.kind != FailureKind::kCancelled) {
+        result.overwritten = putBack ? Overwritten::kPutBack : Overwritten::kMaybeIncomplete;
+    }
+    return result;
+}
+
 // Overwrites the existing file at `path` with the member, for a folder where no temporary
 // file can be created. Nothing is changed when the file cannot be opened. The old contents
 // are copied aside first, so that Cancel or a failure part-way puts them back; where no copy
-// can be made, the overwrite runs to its end and a failure is reported as a possibly
-// incomplete file.
-std::string WriteInPlace(const MemberReader& reader, const std::string& shown,
-                         const std::string& path, std::size_t length, char* buffer,
-                         const ExportProgress& proceed) {
+// can be made, the overwrite runs to its end and a failure says the file may be incomplete.
+Result WriteInPlace(const MemberReader& reader, const std::string& path, std::size_t length,
+                    char* buffer, const ExportProgress& proceed) {
     if (!GoOn(proceed, 0, length)) {
         return Cancelled();
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenForOverwrite(path);
     if (fd < 0) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // a file the user may not read back
-    }
-    if (fd < 0) {
-        return Failure(shown, ErrnoText(errno));
+        return Result::Failed(FailureKind::kCreateFailed, errno);
     }
     struct stat old {};
     Backup backup;
@@ -294,125 +308,78 @@ std::string WriteInPlace(const MemberReader& reader, const std::string& shown,
         ::close(fd);
         return Cancelled();
     }
-    std::string failure;
-    int error = 0;
-    bool stopped = false;
-    for (std::uint64_t done = 0; done < length && failure.empty() && error == 0 && !stopped;) {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
-        failure = reader.Read(done, buffer, piece);
-        if (failure.empty()) {
-            error = WriteAt(fd, buffer, piece, done);
-        }
-        done += piece;
-        // Without the old contents at hand, stopping would leave neither file.
-        stopped = !GoOn(proceed, done, length) && backup.Held();
+    // Without the old contents at hand, stopping would leave neither file.
+    Result result = Overwrite(reader, fd, length, buffer, proceed, backup.Held());
+    const bool putBack = !result && backup.Held() && backup.Restore(fd, buffer);
+    if (::close(fd) != 0 && result) {
+        result = Result::Failed(FailureKind::kOverwriteFailed, errno);
     }
-    if (failure.empty() && error == 0 && !stopped &&
-        (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)) {
-        error = errno;
-    }
-    const bool undone =
-        (stopped || !failure.empty() || error != 0) && backup.Held() && backup.Restore(fd, buffer);
-    if (::close(fd) != 0 && failure.empty() && error == 0 && !stopped) {
-        error = errno;
-    }
-    const std::string outcome =
-        undone ? "; the file was left as it was" : "; the file may now be incomplete";
-    if (stopped && undone) {
-        return Cancelled();
-    }
-    if (stopped) {
-        return Failure(shown,
-                       "writing over the file was stopped, and putting its old contents "
-                       "back failed" +
-                           outcome);
-    }
-    if (!failure.empty()) {
-        return failure.substr(0, failure.size() - 1) + outcome + ".";
-    }
-    if (error != 0) {
-        return Failure(shown,
-                       "its folder cannot be written to, and writing over the file "
-                       "failed (" +
-                           ErrnoText(error) + ")" + outcome);
-    }
-    return {};
+    return AfterOverwrite(std::move(result), putBack);
 }
 
 // Copies the member into a new file that replaces the destination once it is complete; in a
 // folder that takes no new file, an existing file is overwritten in place.
-std::string CopyMember(const MemberReader& reader, const std::string& shown,
-                       const Destination& destination, std::size_t length, char* buffer,
-                       const ExportProgress& proceed) {
+Result CopyMember(const MemberReader& reader, const Destination& destination, std::size_t length,
+                  char* buffer, const ExportProgress& proceed) {
     FileReplacer replacer(destination.mode);
     if (destination.replacing) {
         replacer.KeepOwner(destination.existing.st_uid, destination.existing.st_gid);
     }
-    if (!replacer.Begin(destination.path)) {
-        const int error = replacer.Error();
-        if (destination.replacing && (error == EACCES || error == EPERM)) {
-            return WriteInPlace(reader, shown, destination.path, length, buffer, proceed);
+    if (Result begun = replacer.Begin(destination.path); !begun) {
+        if (destination.replacing && (begun.error == EACCES || begun.error == EPERM)) {
+            return WriteInPlace(reader, destination.path, length, buffer, proceed);
         }
-        return Failure(shown, ErrnoText(error));
+        return begun;
     }
     if (!GoOn(proceed, 0, length)) {
         return Cancelled();
     }
     for (std::uint64_t done = 0; done < length;) {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - done));
-        std::string failure = reader.Read(done, buffer, piece);
-        if (!failure.empty()) {
-            return failure;
+        const std::size_t piece = NextPiece(done, length);
+        if (Result read = reader.Read(done, buffer, piece); !read) {
+            return read;
         }
-        if (!replacer.Write(buffer, piece)) {
-            return Failure(shown, "writing failed (" + ErrnoText(replacer.Error()) + ")");
+        if (Result written = replacer.Write(buffer, piece); !written) {
+            return written;
         }
         done += piece;
         if (!GoOn(proceed, done, length)) {
             return Cancelled();
         }
     }
-    if (replacer.Commit()) {
-        return {};
-    }
-    const int error = replacer.Error();
-    return replacer.FailedStep() == FileReplacer::Step::kWrite
-               ? Failure(shown, "writing failed (" + ErrnoText(error) + ")")
-               : Failure(shown, ErrnoText(error));
+    return replacer.Commit();
 }
 }  // namespace
 
-std::string ExportMember(const CPackFile& pack, const char* member, const char* destination,
-                         const ExportProgress& proceed) {
-    const std::string shown = destination != nullptr ? destination : "";
-    if (shown.empty()) {
-        return "Could not save: no file name was given.";
+Result ExportMember(const CPackFile& pack, const char* member, const char* destination,
+                    const ExportProgress& proceed) {
+    const std::string path = destination != nullptr ? destination : "";
+    if (path.empty()) {
+        return Result::Failed(FailureKind::kNoDestination);
     }
     const std::string name = member != nullptr ? member : "";
     MemberExtent extent;
     Destination target;
-    std::string failure = LocateMember(pack, name, shown, extent);
-    if (failure.empty()) {
-        failure = ResolveDestination(shown, extent.archive, target);
+    Result result = LocateMember(pack, name, extent);
+    if (result) {
+        result = ResolveDestination(path, extent.archive, target);
     }
-    if (!failure.empty()) {
-        return failure;
+    if (!result) {
+        return result;
     }
     // Whole chunks also for a small member: the old contents an overwrite in place copies
     // aside pass through the same buffer.
     const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    const MemberReader reader(pack, name, shown, extent);
-    return CopyMember(reader, shown, target, extent.length, buffer.get(), proceed);
+    const MemberReader reader(pack, name, extent);
+    return CopyMember(reader, target, extent.length, buffer.get(), proceed);
 }
 
-std::string RefuseRunningArchive(const CPackFile& pack, const std::string& destination) {
+Result RefuseRunningArchive(const CPackFile& pack, const std::string& destination) {
     struct stat archive {};
     struct stat target {};
     if (pack.m_pFile == nullptr || ::fstat(::fileno(pack.m_pFile), &archive) != 0 ||
         ::stat(destination.c_str(), &target) != 0 || !IsSameFile(archive, target)) {
         return {};
     }
-    return RunningArchiveFailure(destination);
+    return Result::Failed(FailureKind::kRunningArchive);
 }
