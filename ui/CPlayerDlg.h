@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/desktop/MediaSession.h"
 #include "platform/framework/CButton.h"
 #include "platform/framework/CDialog.h"
 #include "platform/framework/CListBox.h"
 #include "platform/framework/CToolTipCtrl.h"
-#include "platform/framework/MediaSession.h"
 
 // True while playing, false while paused; the player window alone reads and writes it.
 extern BOOL bPlaying;

@@ -1,7 +1,7 @@
 #include "platform/desktop/MprisPlayerAdaptor.h"
 
+#include "platform/desktop/MediaSession.h"
 #include "platform/desktop/MprisService.h"
-#include "platform/framework/MediaSession.h"
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* parent, MprisService& service)
     : QDBusAbstractAdaptor(parent), m_server(service) {}

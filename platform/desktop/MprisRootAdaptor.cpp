@@ -1,7 +1,7 @@
 #include "platform/desktop/MprisRootAdaptor.h"
 
+#include "platform/desktop/MediaSession.h"
 #include "platform/desktop/MprisService.h"
-#include "platform/framework/MediaSession.h"
 
 MprisRootAdaptor::MprisRootAdaptor(QObject* parent, MprisService& service)
     : QDBusAbstractAdaptor(parent), m_server(service) {}

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/desktop/MediaSession.h"
 #include "platform/desktop/MprisPlayerAdaptor.h"
 #include "platform/desktop/MprisRootAdaptor.h"
-#include "platform/framework/MediaSession.h"
 #include "platform/framework/QtConvert.h"
 
 namespace {
