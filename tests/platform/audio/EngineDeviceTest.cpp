@@ -163,3 +163,53 @@ TEST(EngineDeviceTest, ChangingTracksWhileTheAudioThreadPullsIsSafeAndTheLastTra
 }
 
 }  // namespace
+
+// SDL's audio thread pulls silence even while paused; the device is closed once nothing
+// sounds, so a paused player does not wake at all, and opened again when playing goes on.
+TEST(EngineDeviceTest, APausedDeviceStopsPullingAndContinuingSoundsAgain) {
+    TempDir dir;
+    const std::string output = dir.File("device.raw");
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
+    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", output.c_str(), 1), 0);
+    const std::string song = dir.Write("song.mod", ShortSong());
+    EngineAudioLibrary engine;
+    ASSERT_EQ(engine.StartLibrary(), kEngineOk);
+    const AudioOutputInfo info{kDefaultDevice, kFormat16BitStereo, 44100};
+    ASSERT_EQ(engine.OpenOutput(&info), kEngineOk);
+    ModuleHandle slot = kNoModule;
+    ASSERT_EQ(engine.LoadModuleAt(song.c_str(), &slot, 0), kEngineOk);
+    ASSERT_EQ(engine.StartPlayback(slot), kEngineOk);
+
+    std::error_code ignored;
+    const auto sizeReaches = [&](std::uintmax_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::filesystem::file_size(output, ignored) < bytes &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::filesystem::file_size(output, ignored) >= bytes;
+    };
+    ASSERT_TRUE(sizeReaches(kWantedBytes));
+    engine.PausePlayback();
+    // The disk driver writes a buffer every 23 ms while its device is open.
+    const auto stillFor = [&](std::chrono::milliseconds span) {
+        const std::uintmax_t before = std::filesystem::file_size(output, ignored);
+        std::this_thread::sleep_for(span);
+        return std::filesystem::file_size(output, ignored) == before;
+    };
+    bool stopped = false;
+    for (int tries = 0; tries < 20 && !stopped; ++tries) {
+        stopped = stillFor(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(stopped) << "the paused device goes on being pulled";
+
+    // Opened again, the disk driver starts its file afresh: the song goes on there.
+    engine.ContinuePlayback();
+    ASSERT_TRUE(sizeReaches(kWantedBytes));
+    engine.HaltPlayback();
+    engine.CloseOutput();
+    const Bytes raw = ReadBytes(output);
+    std::vector<std::int16_t> samples(kWantedBytes / sizeof(std::int16_t));
+    std::memcpy(samples.data(), raw.data(), kWantedBytes);
+    EXPECT_GT(Rms(samples), 500.0);
+}
