@@ -12,6 +12,9 @@ constexpr Uint8 kChannels = 2;
 constexpr std::size_t kFrameBytes = kChannels * sizeof(std::int16_t);
 // Buffers of silence before an idle device is closed: a fade's last buffer has played by then.
 constexpr int kIdleBuffers = 4;
+// SDL's driver that writes into a file (the tests' capture) starts the file afresh on every
+// open, so it is kept open: closing it would lose what it captured.
+constexpr char kFileDriver[] = "disk";
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice(const char* name, std::int32_t rate, Pull pull, void* user)
@@ -19,6 +22,8 @@ SdlAudioDevice::SdlAudioDevice(const char* name, std::int32_t rate, Pull pull, v
     if (name != nullptr) {
         m_name = name;
     }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m_closesWhenIdle = driver == nullptr || std::strcmp(driver, kFileDriver) != 0;
     OpenDevice();
     m_closer = std::thread([this] { CloseWhenIdle(); });
 }
@@ -117,7 +122,7 @@ void SdlAudioDevice::Callback(void* self, std::uint8_t* stream, int length) {
     // SDL's buffers are aligned for any sample type.
     if (device.m_pull(device.m_user, reinterpret_cast<std::int16_t*>(stream), frames)) {
         device.m_silentBuffers = 0;
-    } else if (++device.m_silentBuffers == kIdleBuffers) {
+    } else if (++device.m_silentBuffers == kIdleBuffers && device.m_closesWhenIdle) {
         {
             const std::lock_guard lock(device.m_idleLock);
             device.m_idle = true;

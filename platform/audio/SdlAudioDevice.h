@@ -4,7 +4,8 @@
 //
 // SDL's audio thread goes on pulling silence even while the device is paused, so once the pull
 // has answered silence for a few buffers a thread of the sink's own closes the device: nothing
-// wakes while nothing sounds, and the card is free for others. Wake opens it again.
+// wakes while nothing sounds, and the card is free for others. Wake opens it again. (Not
+// SDL's `disk` driver: it would start its file afresh.)
 //
 // FIXME: a lost device is only looked for again on Wake; the PulseAudio sink reconnects by
 // itself.
@@ -58,6 +59,8 @@ private:
     std::condition_variable m_idleReported;
     bool m_idle = false;
     bool m_quit = false;
+    // False for SDL's file-writing driver, which is kept open.
+    bool m_closesWhenIdle = true;
     // Buffers in a row the pull answered silence for; only the audio thread counts.
     int m_silentBuffers = 0;
     std::thread m_closer;

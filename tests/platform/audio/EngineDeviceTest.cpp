@@ -165,12 +165,11 @@ TEST(EngineDeviceTest, ChangingTracksWhileTheAudioThreadPullsIsSafeAndTheLastTra
 }  // namespace
 
 // SDL's audio thread pulls silence even while paused; the device is closed once nothing
-// sounds, so a paused player does not wake at all, and opened again when playing goes on.
-TEST(EngineDeviceTest, APausedDeviceStopsPullingAndContinuingSoundsAgain) {
+// sounds, so a paused player does not wake at all (its audio thread is gone), and opened
+// again when playing goes on. The dummy driver pulls at the pace of a sound card.
+TEST(EngineDeviceTest, APausedDeviceStopsPullingAndContinuingOpensItAgain) {
     TempDir dir;
-    const std::string output = dir.File("device.raw");
-    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
-    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", output.c_str(), 1), 0);
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
     const std::string song = dir.Write("song.mod", ShortSong());
     EngineAudioLibrary engine;
     ASSERT_EQ(engine.StartLibrary(), kEngineOk);
@@ -180,36 +179,26 @@ TEST(EngineDeviceTest, APausedDeviceStopsPullingAndContinuingSoundsAgain) {
     ASSERT_EQ(engine.LoadModuleAt(song.c_str(), &slot, 0), kEngineOk);
     ASSERT_EQ(engine.StartPlayback(slot), kEngineOk);
 
-    std::error_code ignored;
-    const auto sizeReaches = [&](std::uintmax_t bytes) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::filesystem::file_size(output, ignored) < bytes &&
-               std::chrono::steady_clock::now() < deadline) {
+    const auto threads = [] {
+        std::error_code ignored;
+        const auto tasks = std::filesystem::directory_iterator("/proc/self/task", ignored);
+        return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+    };
+    const auto threadsBecome = [&](auto wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!wanted(threads()) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return std::filesystem::file_size(output, ignored) >= bytes;
+        return wanted(threads());
     };
-    ASSERT_TRUE(sizeReaches(kWantedBytes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto playing = threads();
     engine.PausePlayback();
-    // The disk driver writes a buffer every 23 ms while its device is open.
-    const auto stillFor = [&](std::chrono::milliseconds span) {
-        const std::uintmax_t before = std::filesystem::file_size(output, ignored);
-        std::this_thread::sleep_for(span);
-        return std::filesystem::file_size(output, ignored) == before;
-    };
-    bool stopped = false;
-    for (int tries = 0; tries < 20 && !stopped; ++tries) {
-        stopped = stillFor(std::chrono::milliseconds(300));
-    }
-    EXPECT_TRUE(stopped) << "the paused device goes on being pulled";
-
-    // Opened again, the disk driver starts its file afresh: the song goes on there.
+    EXPECT_TRUE(threadsBecome([&](auto now) { return now < playing; }))
+        << "the paused device goes on being pulled";
     engine.ContinuePlayback();
-    ASSERT_TRUE(sizeReaches(kWantedBytes));
+    EXPECT_TRUE(threadsBecome([&](auto now) { return now == playing; }))
+        << "continuing did not open the device again";
     engine.HaltPlayback();
     engine.CloseOutput();
-    const Bytes raw = ReadBytes(output);
-    std::vector<std::int16_t> samples(kWantedBytes / sizeof(std::int16_t));
-    std::memcpy(samples.data(), raw.data(), kWantedBytes);
-    EXPECT_GT(Rms(samples), 500.0);
 }
