@@ -100,18 +100,31 @@ openmpt123 --stdout --no-float --samplerate 44100 --channels 2 --end-time 1 --ba
 
 ticks_per_s=$(getconf CLK_TCK)
 cpu_ticks() { for p in "$@"; do sed 's/.*) //' "/proc/$p/stat"; done | awk '{ t += $12 + $13 } END { print t }'; }
+# "TID SWITCHES" for every thread of the given processes.
 switches() {
-    for p in "$@"; do cat /proc/"$p"/task/*/status 2>/dev/null; done |
-        awk '/ctxt_switches/ { s += $2 } END { print s + 0 }'
+    local p t
+    for p in "$@"; do
+        for t in /proc/"$p"/task/*; do
+            awk -v t="${t##*/}" '/ctxt_switches/ { s += $2 } END { print t, s }' "$t/status" 2>/dev/null || true
+        done
+    done
 }
+# Context switches between two lists of switches(), over the threads in both (a thread
+# that ended took its count with it).
+switched() { awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { s += $2 - a[$1] } END { print s + 0 }' "$1" "$2"; }
 # Prints "CLIENT_CPU% CLIENT_WAKEUPS/s SERVER_CPU% SERVER_WAKEUPS/s" of client $1 and the
 # server's processes over the next $2 seconds.
 measure() {
-    local c0 w0 s0 v0 c1 w1 s1 v1
-    c0=$(cpu_ticks "$1") w0=$(switches "$1") s0=$(cpu_ticks "${server_pids[@]}") v0=$(switches "${server_pids[@]}")
+    local c0 s0 c1 s1
+    c0=$(cpu_ticks "$1") s0=$(cpu_ticks "${server_pids[@]}")
+    switches "$1" >"$work/w0"
+    switches "${server_pids[@]}" >"$work/v0"
     sleep "$2"
-    c1=$(cpu_ticks "$1") w1=$(switches "$1") s1=$(cpu_ticks "${server_pids[@]}") v1=$(switches "${server_pids[@]}")
-    awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v s=$((s1 - s0)) -v v=$((v1 - v0)) -v hz="$ticks_per_s" -v t="$2" \
+    c1=$(cpu_ticks "$1") s1=$(cpu_ticks "${server_pids[@]}")
+    switches "$1" >"$work/w1"
+    switches "${server_pids[@]}" >"$work/v1"
+    awk -v c=$((c1 - c0)) -v w="$(switched "$work/w0" "$work/w1")" -v s=$((s1 - s0)) \
+        -v v="$(switched "$work/v0" "$work/v1")" -v hz="$ticks_per_s" -v t="$2" \
         'BEGIN { printf "%.2f %.1f %.2f %.1f\n", 100 * c / hz / t, w / t, 100 * s / hz / t, v / t }'
 }
 # The period the server runs at while the one program plays, in ms.

@@ -7,7 +7,8 @@ build=${1:-build}
 startup=$("$build/bench/bench_startup" 2>/dev/null)
 engine=$("$build/bench/bench_engine" 2>/dev/null)
 export_=$("$build/bench/bench_export" 2>/dev/null)
-# Needs PulseAudio and openmpt123 (scripts/install-deps.sh); about two minutes.
+# Needs PulseAudio and openmpt123 (scripts/install-deps.sh), and mpv (installed by the
+# script if missing); about five minutes.
 audio=$("$(dirname "$0")/audio_cost.sh" "$build" 2>/dev/null || true)
 # Needs PulseAudio and python3-dbus; about half a minute.
 seek=$("$(dirname "$0")/seek_heard.sh" "$build" 2>/dev/null || true)
@@ -51,23 +52,29 @@ sparse_ratio=$(grep -m1 '^dd sparse,fsync:' <<<"$export_" | grep -o 'ratio [0-9.
 row "export of a 1 GiB sparse member / dd conv=sparse,fsync" "${sparse_ratio#ratio } ($sparse_ms ms)" "≤ 1.5"
 row "peak resident memory growth over a 1 GiB export" "$sparse_growth MiB" "a few MB"
 if [ -n "$audio" ]; then
-    read -r _ cpu ref_cpu < <(grep '^playing-cpu ' <<<"$audio")
-    read -r _ wake ref_wake < <(grep '^playing-wakeups ' <<<"$audio")
-    read -r _ paused_cpu < <(grep '^paused-cpu ' <<<"$audio")
-    read -r _ paused_wake < <(grep '^paused-wakeups ' <<<"$audio")
-    read -r _ buffer_ms sink_ms < <(grep '^latency ' <<<"$audio")
-    row "CPU while playing on PulseAudio / openmpt123 on the same server" \
-        "$cpu % / $ref_cpu %" "≤ 1.0 ×"
-    row "wake-ups while playing / openmpt123" "$wake/s / $ref_wake/s" "≤ 1.0 ×"
-    row "CPU while paused" "$paused_cpu %" "< 0.1 %"
-    row "wake-ups while paused" "$paused_wake/s" "< 5/s"
-    read -r _ stop_ms resume_ms < <(grep '^pause-heard ' <<<"$audio")
-    row "server's buffer + sink latency (a change rewrites what is not yet played)" \
-        "$buffer_ms + $sink_ms ms" "—"
-    row "pause heard after the key, less a corked stream's resume (X, Qt, recording)" \
-        "$(awk -v s="$stop_ms" -v r="$resume_ms" 'BEGIN { printf "%.1f", s - r }') ms ($stop_ms − $resume_ms)" "≤ 50 ms"
+    # Columns: player, openmpt123, mpv.
+    pick() { grep "^$1 " <<<"$audio" | cut -d' ' -f2-; }
+    read -r cpu ref_cpu mpv_cpu < <(pick playing-client-cpu%)
+    read -r scpu ref_scpu mpv_scpu < <(pick playing-server-cpu%)
+    read -r wake ref_wake mpv_wake < <(pick playing-client-wakeups/s)
+    read -r swake ref_swake mpv_swake < <(pick playing-server-wakeups/s)
+    row "CPU while playing on PulseAudio, player + server / openmpt123 + server (mpv + server)" \
+        "$cpu + $scpu % / $ref_cpu + $ref_scpu % ($mpv_cpu + $mpv_scpu %)" "≤ 1.0 ×"
+    row "wake-ups while playing, player + server / openmpt123 + server (mpv + server)" \
+        "$wake + $swake/s / $ref_wake + $ref_swake/s ($mpv_wake + $mpv_swake/s)" "≤ 1.0 ×"
+    row "sink period while playing, player / openmpt123 / mpv" "$(pick period-ms | tr '|' '/') ms" "long"
+    read -r paused_cpu paused_wake < <(pick paused-client-cpu%/wakeups)
+    row "CPU / wake-ups while paused" "$paused_cpu % / $paused_wake/s" "< 0.1 % / < 5/s"
+    for change in pause resume change; do
+        read -r ours _ theirs < <(pick "$change-heard-ms")
+        row "$change heard after the command at the sink, player (mpv)" "$ours ms ($theirs ms)" "≤ 50 ms"
+    done
+    read -r ours _ theirs < <(pick change-silence-ms)
+    row "silence between the tracks at a track change, player (mpv)" "$ours ms ($theirs ms)" "≤ 10 ms"
+    read -r ours ref _ < <(pick first-sound-ms)
+    row "first sound at the sink after start, player / openmpt123" "$ours ms / $ref ms" "median < 60 ms"
 else
-    row "playing and paused on PulseAudio" "not measured: PulseAudio or openmpt123 missing" "—"
+    row "playing and paused on PulseAudio" "not measured: PulseAudio, openmpt123 or mpv missing" "—"
 fi
 if [ -n "$seek" ]; then
     read -r _ seek_ms anchor_ms < <(grep '^seek-heard ' <<<"$seek")

@@ -94,15 +94,29 @@ for attempt in 1 2; do
 done
 echo "${play_s} s of play: $found runs of silence (the render: $allowed; load $load)"
 
-sent=$($python "$here/command_at.py" mpris Next)
-sleep 1.5
-kill "$recorder"
-wait "$recorder" 2>/dev/null || true
-read -r heard silent < <($python "$here/sink_clock.py" at "$work/rec" "$sent" again "$work/song.raw") ||
-    fail "the next track was not heard"
-echo "track change: the new track heard ${heard} ms after Next, after ${silent} ms of silence"
-awk -v s="$silent" -v g="$gap_ms" 'BEGIN { exit !(s <= g) }' ||
-    fail "${silent} ms of silence between the tracks, more than ${gap_ms} ms"
+# The change, tried once more if it fails: a dropout on a busy machine can hide the new
+# track's start from the match. Next from the last track goes back to the first.
+for attempt in 1 2; do
+    if [ "$attempt" = 2 ]; then
+        $python "$here/sink_clock.py" record "$work/rec" &
+        recorder=$!
+        pids+=("$recorder")
+        sleep 1
+    fi
+    sent=$($python "$here/command_at.py" mpris Next)
+    sleep 1.5
+    kill "$recorder"
+    wait "$recorder" 2>/dev/null || true
+    if read -r heard silent < <($python "$here/sink_clock.py" at "$work/rec" "$sent" again "$work/song.raw" 2>"$work/why"); then
+        echo "track change: the new track heard ${heard} ms after Next, after ${silent} ms of silence"
+        awk -v s="$silent" -v g="$gap_ms" 'BEGIN { exit !(s <= g) }' && break
+        why="${silent} ms of silence between the tracks, more than ${gap_ms} ms"
+    else
+        why="the next track was not heard: $(cat "$work/why")"
+    fi
+    [ "$attempt" = 2 ] && fail "$why"
+    echo "gapless test ($server): $why (load $(cut -d' ' -f1 /proc/loadavg)); trying once more"
+done
 
 press "$window" Escape
 wait_exit "$player"

@@ -28,7 +28,8 @@
 
 A sample's moment is counted from the chunk that brought it: a chunk of n bytes ending at
 byte b, arriving at t, began at t - (b - n) / rate at the latest. The earliest such estimate
-over all chunks is the one least delayed by the recorder's own scheduling. What remains is the
+over the chunks that came in the half second after it is the one least delayed by the
+recorder's own scheduling (see Clock). What remains is the
 monitor's and the recorder's constant delay; it cancels when two programs are compared in one
 recording setup.
 """
@@ -73,19 +74,51 @@ def record(base):
     parec.wait()
 
 
+class Clock:
+    """The wall-clock moments of a recording's samples, from when its chunks arrived.
+
+    A recorder that falls behind loses samples, and every later sample would then seem
+    earlier than it was; so a sample's moment is counted from the chunks of the half second
+    after it only."""
+
+    SPAN = RATE // 2
+
+    def __init__(self, arrivals, ends):
+        import numpy
+        self.ends = numpy.array(ends)
+        self.began = numpy.array(arrivals) - self.ends / RATE
+
+    def began_near(self, index):
+        import numpy
+        near = (self.ends >= index) & (self.ends <= index + self.SPAN)
+        if not near.any():
+            near = self.ends >= index
+        return float(numpy.min(self.began[near] if near.any() else self.began))
+
+    def moment(self, index):
+        return self.began_near(index) + index / RATE
+
+    def index(self, moment, count):
+        index = int(round((moment - float(self.began.min())) * RATE))
+        for _ in range(3):
+            index = max(0, min(count, index))
+            index = int(round((moment - self.began_near(index)) * RATE))
+        return max(0, min(count, index))
+
+
 def load(base):
     import numpy
     samples = numpy.fromfile(base + ".raw", dtype="<i2")
     frames = samples[: len(samples) // 2 * 2].reshape(-1, 2)
-    began = None
+    arrivals, ends = [], []
     with open(base + ".times") as times:
         for line in times:
             t, end = line.split()
-            estimate = float(t) - int(end) / FRAME / RATE
-            began = estimate if began is None else min(began, estimate)
-    if began is None or len(frames) == 0:
+            arrivals.append(float(t))
+            ends.append(int(end) // FRAME)
+    if not ends or len(frames) == 0:
         sys.exit("nothing was recorded")
-    return frames, began
+    return frames, Clock(arrivals, ends)
 
 
 def silent_runs(frames, first, last):
@@ -98,14 +131,14 @@ def silent_runs(frames, first, last):
     return [(first + s, e - s) for s, e in zip(starts, ends)]
 
 
-def index_at(began, t, frames):
-    return max(0, min(len(frames), int(round((t - began) * RATE))))
+def index_at(clock, t, frames):
+    return clock.index(t, len(frames))
 
 
 def run_moments(base, t0, t1):
-    frames, began = load(base)
-    first, last = index_at(began, t0, frames), index_at(began, t1, frames)
-    return [began + start / RATE for start, length in silent_runs(frames, first, last)
+    frames, clock = load(base)
+    first, last = index_at(clock, t0, frames), index_at(clock, t1, frames)
+    return [clock.moment(start) for start, length in silent_runs(frames, first, last)
             if length >= MIN_RUN]
 
 
@@ -116,20 +149,20 @@ def both_gaps(base, other, t0, t1):
 
 def at(base, moment, kind, song=None):
     import numpy
-    frames, began = load(base)
+    frames, clock = load(base)
     # A little before the moment too: what the recorder's delay puts early is still found.
-    start = index_at(began, moment - 0.05, frames)
+    start = index_at(clock, moment - 0.05, frames)
     if kind == "sound":
         loud = numpy.flatnonzero(numpy.any(frames[start:] != 0, axis=1))
         if len(loud) == 0:
             sys.exit("no sound after the moment")
         hit = start + loud[0]
-        print(f"{1000 * (hit / RATE + began - moment):.1f} 0")
+        print(f"{1000 * (clock.moment(hit) - moment):.1f} 0")
         return
     if kind == "stop":
         for run_start, length in silent_runs(frames, start, len(frames)):
             if length >= 0.3 * RATE:
-                print(f"{1000 * (run_start / RATE + began - moment):.1f} 0")
+                print(f"{1000 * (clock.moment(run_start) - moment):.1f} 0")
                 return
         sys.exit("the sound did not stop")
     if kind == "again":
@@ -151,7 +184,7 @@ def at(base, moment, kind, song=None):
         gap = 0
         while hit - gap - 1 >= 0 and not frames[hit - gap - 1].any():
             gap += 1
-        print(f"{1000 * (hit / RATE + began - moment):.1f} {1000 * gap / RATE:.1f}")
+        print(f"{1000 * (clock.moment(hit) - moment):.1f} {1000 * gap / RATE:.1f}")
         return
     sys.exit(__doc__)
 
@@ -167,11 +200,11 @@ def main():
         if sys.argv[1] == "render-gaps":
             import numpy
             frames = numpy.fromfile(sys.argv[2], dtype="<i2").reshape(-1, 2)
-            began = 0.0
+            clock = Clock([len(frames) / RATE], [len(frames)])
         else:
-            frames, began = load(sys.argv[2])
-        first = index_at(began, float(sys.argv[3]), frames)
-        last = index_at(began, float(sys.argv[4]), frames)
+            frames, clock = load(sys.argv[2])
+        first = index_at(clock, float(sys.argv[3]), frames)
+        last = index_at(clock, float(sys.argv[4]), frames)
         runs = [length for _, length in silent_runs(frames, first, last) if length >= MIN_RUN]
         print(f"{len(runs)} {1000 * max(runs, default=0) / RATE:.1f}")
     else:

@@ -163,3 +163,42 @@ TEST(EngineDeviceTest, ChangingTracksWhileTheAudioThreadPullsIsSafeAndTheLastTra
 }
 
 }  // namespace
+
+// SDL's audio thread pulls silence even while paused; the device is closed once nothing
+// sounds, so a paused player does not wake at all (its audio thread is gone), and opened
+// again when playing goes on. The dummy driver pulls at the pace of a sound card.
+TEST(EngineDeviceTest, APausedDeviceStopsPullingAndContinuingOpensItAgain) {
+    TempDir dir;
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    const std::string song = dir.Write("song.mod", ShortSong());
+    EngineAudioLibrary engine;
+    ASSERT_EQ(engine.StartLibrary(), kEngineOk);
+    const AudioOutputInfo info{kDefaultDevice, kFormat16BitStereo, 44100};
+    ASSERT_EQ(engine.OpenOutput(&info), kEngineOk);
+    ModuleHandle slot = kNoModule;
+    ASSERT_EQ(engine.LoadModuleAt(song.c_str(), &slot, 0), kEngineOk);
+    ASSERT_EQ(engine.StartPlayback(slot), kEngineOk);
+
+    const auto threads = [] {
+        std::error_code ignored;
+        const auto tasks = std::filesystem::directory_iterator("/proc/self/task", ignored);
+        return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+    };
+    const auto threadsBecome = [&](auto wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!wanted(threads()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return wanted(threads());
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto playing = threads();
+    engine.PausePlayback();
+    EXPECT_TRUE(threadsBecome([&](auto now) { return now < playing; }))
+        << "the paused device goes on being pulled";
+    engine.ContinuePlayback();
+    EXPECT_TRUE(threadsBecome([&](auto now) { return now == playing; }))
+        << "continuing did not open the device again";
+    engine.HaltPlayback();
+    engine.CloseOutput();
+}
