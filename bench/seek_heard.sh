@@ -21,14 +21,8 @@ if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$build" "$rounds"
 fi
 e2e="$here/../tests/e2e"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../tests/e2e/cleanup.sh
+source "$e2e/cleanup.sh"
 fail() { echo "seek_heard: $*" >&2; exit 1; }
 python=/usr/bin/python3
 

@@ -22,14 +22,11 @@ if ! findings=$(lintian --fail-on error,warning "$deb" 2>&1); then
 fi
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "$deb" >/dev/null
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
+# shellcheck source=../tests/e2e/cleanup.sh
+source tests/e2e/cleanup.sh
+cleanup_last() {
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -q marivenn >/dev/null || true
 }
-trap cleanup EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 
 # shellcheck source=../tests/e2e/xsession.sh

@@ -9,16 +9,8 @@ here=$(dirname "$(realpath "$0")")
 if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 fail() { echo "accessibility test: $*" >&2; exit 1; }
 
 mkdir -p "$work/home" "$work/runtime" "$work/run"

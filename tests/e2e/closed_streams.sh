@@ -5,13 +5,8 @@
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 fail() { echo "closed-streams test: $*" >&2; exit 1; }
 
 # shellcheck source=xsession.sh

@@ -11,22 +11,20 @@ if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     MARIVENN_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 player=
 quit() {
     dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.marivenn \
         /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit >/dev/null
 }
-cleanup() {
-    # A failed check leaves the player running: Quit ends it as Exit would.
+# A failed check leaves the player running: Quit ends it as Exit would, before SIGTERM.
+cleanup_first() {
     if [ -n "$player" ]; then
         quit 2>/dev/null || true
         sleep 0.5
-        kill "$player" 2>/dev/null || true
     fi
-    rm -rf "$work"
 }
-trap cleanup EXIT
 fail() { echo "media-controls test: $*" >&2; exit 1; }
 
 mapfile -t titles < <(/usr/bin/python3 "$here/soundtrack.py" extract "$build/demo/marivenn.dat" "$work" | cut -f2)
@@ -39,6 +37,7 @@ cp "$build/demo/marivenn.dat" "$work/run/"
 (cd "$work/run" && XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
     SDL_AUDIODRIVER=dummy exec "$build/marivenn") 2>"$work/stderr" &
 player=$!
+pids+=("$player")
 
 ctl() { playerctl --player=marivenn "$@"; }
 for _ in $(seq 100); do ctl status >/dev/null 2>&1 && break; sleep 0.1; done

@@ -17,18 +17,9 @@ server=${2:-pulseaudio}
 if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
-work=$(mktemp -d)
-pids=()
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 player=
-cleanup() {
-    # Last started first: the X server goes after its clients.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
 fail() { echo "media-position test ($server): $*" >&2; exit 1; }
 
 # shellcheck source=pulse.sh

@@ -1,7 +1,7 @@
 # A private PulseAudio server (or PipeWire with its PulseAudio service) with one null sink,
 # for the scripts that play through a real sound server. Source it after setting $work (a
-# scratch folder), an array pids=() that the caller's cleanup kills, and a function
-# fail MESSAGE.
+# scratch folder) and an array pids=() of the processes stopped on exit, as cleanup.sh makes
+# them, and a function fail MESSAGE.
 #
 # The server and every client started after start_pulse share a runtime folder and a home of
 # their own, so nothing reaches the machine's own sound server, and clients never spawn one.

@@ -20,15 +20,8 @@ set -euo pipefail
 build=$(realpath "$1")
 mode=${2:-x11}
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    # Last started first: the player, then weston or openbox, then the X server under them.
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 fail() { echo "real-window test: $*" >&2; exit 1; }
 
 # shellcheck source=xsession.sh

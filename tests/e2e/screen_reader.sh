@@ -41,31 +41,8 @@ if [ -z "$phase" ]; then
     exit 0
 fi
 
-work=$(mktemp -d)
-pids=()
-orca_pid=
-# Stops process $1 with SIGTERM. Orca blocked inside a call into an application that never
-# answers misses it; after ten seconds Orca alone is killed, so the test cannot hang.
-stop() {
-    local pid=$1
-    kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ "$pid" = "$orca_pid" ] && kill -0 "$pid" 2>/dev/null; then
-        echo "Orca did not end on SIGTERM; killing it" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-}
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        stop "${pids[i]}"
-    done
-    if [ -n "${keep:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 trap 'keep=1' ERR
 [ -z "${MARIVENN_KEEP:-}" ] || keep=1
 
@@ -138,8 +115,10 @@ key() {
 start_orca() {
     orca --user-prefs "$work/orca" ${MARIVENN_ORCA_DEBUG:+--debug-file "$work/orca.debug"} \
         >"$work/orca.out" 2>&1 &
-    orca_pid=$!
-    pids+=("$orca_pid")
+    # Orca blocked inside a call into an application that never answers misses SIGTERM; it
+    # alone may then be killed, so the test cannot hang.
+    pids+=($!)
+    last_resort+=($!)
     hear "Screen reader on" 30
 }
 

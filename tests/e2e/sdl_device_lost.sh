@@ -6,14 +6,8 @@
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 fail() { echo "SDL device test: $*" >&2; exit 1; }
 
 # shellcheck source=pulse.sh

@@ -17,17 +17,8 @@ server=${2:-pulseaudio}
 if [ "$server" = pipewire ] && [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # A player still running has failed the test already; it is not left behind.
-    for _ in $(seq 100); do kill -0 "${pids[@]}" 2>/dev/null || break; sleep 0.05; done
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 fail() { echo "sound-server test ($server): $*" >&2; exit 1; }
 
 # shellcheck source=pulse.sh

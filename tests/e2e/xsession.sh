@@ -1,6 +1,6 @@
 # Shared by the scripts that drive the real player on an X server of their own. Source it
-# after setting $work (a scratch folder), an array pids=() that the caller's cleanup kills,
-# and a function fail MESSAGE.
+# after setting $work (a scratch folder) and an array pids=() of the processes stopped on
+# exit, as cleanup.sh makes them, and a function fail MESSAGE.
 
 # Starts a private Xvfb on a free display number and points DISPLAY at it; programs get a
 # runtime folder of their own (kept if the caller already made one, as pulse.sh does, so they
