@@ -42,14 +42,8 @@ if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
 fi
 e2e="$here/../tests/e2e"
 window_s=10
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../tests/e2e/cleanup.sh
+source "$e2e/cleanup.sh"
 fail() { echo "audio_cost: $*" >&2; exit 1; }
 command -v openmpt123 >/dev/null || fail "openmpt123 is not installed (scripts/install-deps.sh)"
 if ! command -v mpv >/dev/null; then
