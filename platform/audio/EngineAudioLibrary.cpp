@@ -158,7 +158,7 @@ int EngineAudioLibrary::OpenSdlOutput(const char* name, std::int32_t rate) {
         return started;
     }
     auto device = std::make_unique<SdlAudioDevice>(name, rate, &Pull, this);
-    if (!device->Open()) {
+    if (!device->IsOpen()) {
         return Fail(kEngineNoDevice, device->Error());
     }
     device->Start();
