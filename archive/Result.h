@@ -48,6 +48,14 @@ enum class FailureKind {
     kChannelCount,
     kTooManyInstrumentsOrPatterns,
     kPatternRows,
+
+    // Loading a module to play (errno of the system call where one failed; otherwise detail:
+    // the decoding library's own words, where it gave some). A file that cannot be read is
+    // kReadFailed, one that is no regular file kNotRegularFile.
+    kFileNotFound,
+    kOffsetOutsideFile,
+    kNotAModule,
+    kOutOfMemory,
 };
 
 // What became of an existing file that was being written over in place when the work failed.

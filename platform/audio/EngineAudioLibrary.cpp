@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "archive/Result.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/PulseAudioSink.h"
 #include "platform/audio/SdlAudioDevice.h"
@@ -50,22 +51,35 @@ bool SdlDriverNamed() {
     return driver != nullptr && *driver != '\0';
 }
 
-int CodeOf(LoadFailure failure) {
-    switch (failure) {
-        case LoadFailure::kNone:
+// The engine's code for a failed load.
+int CodeOf(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::kNone:
             return kEngineOk;
-        case LoadFailure::kFileNotFound:
+        case FailureKind::kFileNotFound:
             return kEngineFileNotFound;
-        case LoadFailure::kFileUnreadable:
+        case FailureKind::kReadFailed:
+        case FailureKind::kNotRegularFile:
             return kEngineFileUnreadable;
-        case LoadFailure::kOffsetOutsideFile:
+        case FailureKind::kOffsetOutsideFile:
             return kEngineOffsetOutsideFile;
-        case LoadFailure::kNotAModule:
-            return kEngineNotAModule;
-        case LoadFailure::kOutOfMemory:
+        case FailureKind::kOutOfMemory:
             return kEngineOutOfMemory;
+        default:
+            return kEngineNotAModule;
     }
-    return kEngineNotAModule;
+}
+
+// What DescribeError adds to the code's text for a failed load: the system's words for the
+// errno, else libopenmpt's own words, when there are any.
+std::string DetailOf(const Result& result) {
+    if (result.error != 0) {
+        return std::strerror(result.error);
+    }
+    if (result.kind == FailureKind::kNotRegularFile) {
+        return "not a regular file";
+    }
+    return result.detail;
 }
 }  // namespace
 
@@ -158,7 +172,7 @@ int EngineAudioLibrary::OpenSdlOutput(const char* name, std::int32_t rate) {
         return started;
     }
     auto device = std::make_unique<SdlAudioDevice>(name, rate, &Pull, this);
-    if (!device->Open()) {
+    if (!device->IsOpen()) {
         return Fail(kEngineNoDevice, device->Error());
     }
     device->Start();
@@ -176,9 +190,9 @@ int EngineAudioLibrary::LoadModuleAt(const char* path, ModuleHandle* slot, std::
     }
     try {
         const ModuleImage* image = nullptr;
-        LoadResult result = m_images.Load(path, offset, image);
-        if (result.failure != LoadFailure::kNone) {
-            return Fail(CodeOf(result.failure), std::move(result.detail));
+        const Result result = m_images.Load(path, offset, image);
+        if (!result) {
+            return Fail(CodeOf(result.kind), DetailOf(result));
         }
         m_modules.push_back(image);
     } catch (const std::bad_alloc&) {

@@ -17,8 +17,8 @@ int StoreOpenMptError(int, void*) {
     return OPENMPT_ERROR_FUNC_RESULT_STORE;
 }
 
-LoadResult ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t length,
-                           ModuleImage& image) {
+Result ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t length,
+                       ModuleImage& image) {
     ClearUpperVectorState();
     ModuleStream stream(file, offset, length);
     // The load only checks the module and learns its extent: the scan of its subsongs and
@@ -30,17 +30,17 @@ LoadResult ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t le
     const std::unique_ptr<openmpt_module, ModuleDestroyer> module(
         openmpt_module_create2(ModuleStream::Callbacks(), &stream, openmpt_log_func_silent, nullptr,
                                &StoreOpenMptError, nullptr, &error, &message, kCheckOnly));
-    LoadResult result;
+    Result result;
     if (message != nullptr) {
         result.detail = message;
         openmpt_free_string(message);
     }
     if (stream.OutOfMemory() || error == OPENMPT_ERROR_OUT_OF_MEMORY) {
-        result.failure = LoadFailure::kOutOfMemory;
+        result.kind = FailureKind::kOutOfMemory;
     } else if (stream.ReadFailed()) {
-        result.failure = LoadFailure::kFileUnreadable;
+        result.kind = FailureKind::kReadFailed;
     } else if (module == nullptr) {
-        result.failure = LoadFailure::kNotAModule;
+        result.kind = FailureKind::kNotAModule;
     } else {
         image.bytes = std::move(stream.Captured());
         image.bytes.shrink_to_fit();

@@ -7,34 +7,21 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
+
+#include "archive/Result.h"
 
 struct ModuleImage {
     std::vector<std::uint8_t> bytes;  // the stream's first bytes, up to the furthest one read
     std::int64_t length = 0;          // from the module's offset to the end of its file
 };
 
-// Why a module could not be loaded.
-enum class LoadFailure {
-    kNone,
-    kFileNotFound,
-    kFileUnreadable,
-    kOffsetOutsideFile,
-    kNotAModule,
-    kOutOfMemory,
-};
-
-struct LoadResult {
-    LoadFailure failure = LoadFailure::kNone;
-    std::string detail;  // libopenmpt's or the system's own text, when there is one
-};
-
 // Checks the module that starts `offset` bytes into the open `file`, `length` bytes before
 // the file's end, with libopenmpt, and fills `image` with what a decoder needs later.
-// `image` is untouched on failure.
-LoadResult ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t length,
-                           ModuleImage& image);
+// `image` is untouched on failure, which is kOutOfMemory, kReadFailed or kNotAModule with
+// libopenmpt's words as the detail when it gave some.
+Result ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t length,
+                       ModuleImage& image);
 
 // libopenmpt's error callback for every module this engine creates: errors are stored for the
 // caller instead of going to libopenmpt's log, which would print them.

@@ -6,21 +6,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "archive/FileCloser.h"
 
 namespace {
-LoadResult SystemFailure(int error) {
-    const LoadFailure failure = error == ENOENT || error == ENOTDIR ? LoadFailure::kFileNotFound
-                                : error == ENOMEM                   ? LoadFailure::kOutOfMemory
-                                                                    : LoadFailure::kFileUnreadable;
-    return {failure, std::strerror(error)};
+Result SystemFailure(int error) {
+    const FailureKind kind = error == ENOENT || error == ENOTDIR ? FailureKind::kFileNotFound
+                             : error == ENOMEM                   ? FailureKind::kOutOfMemory
+                                                                 : FailureKind::kReadFailed;
+    return Result::Failed(kind, error);
 }
 }  // namespace
 
-LoadResult ModuleImageCache::Load(const std::string& path, std::int64_t offset,
-                                  const ModuleImage*& image) {
+Result ModuleImageCache::Load(const std::string& path, std::int64_t offset,
+                              const ModuleImage*& image) {
     // Non-blocking, so a named pipe or a device at `path` cannot hang the open; only
     // regular files are read.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -38,10 +37,10 @@ LoadResult ModuleImageCache::Load(const std::string& path, std::int64_t offset,
         return SystemFailure(errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        return {LoadFailure::kFileUnreadable, "not a regular file"};
+        return Result::Failed(FailureKind::kNotRegularFile);
     }
     if (offset < 0 || offset >= status.st_size) {
-        return {LoadFailure::kOffsetOutsideFile, {}};
+        return Result::Failed(FailureKind::kOffsetOutsideFile);
     }
 
     // The change time moves with every write, also one that puts the modification time back.
@@ -55,8 +54,8 @@ LoadResult ModuleImageCache::Load(const std::string& path, std::int64_t offset,
         return {};
     }
     ModuleImage read;
-    LoadResult result = ReadModuleImage(file.get(), offset, status.st_size - offset, read);
-    if (result.failure == LoadFailure::kNone) {
+    Result result = ReadModuleImage(file.get(), offset, status.st_size - offset, read);
+    if (result) {
         image = &m_images.emplace(source, std::move(read)).first->second;
     }
     return result;

@@ -16,8 +16,10 @@ class ModuleImageCache {
 public:
     // The image of the module that starts `offset` bytes into the file at `path`: the one
     // already kept for the same bytes, else a new one read and checked by libopenmpt. Only
-    // regular files are read, and the open never waits. `image` is untouched on failure.
-    LoadResult Load(const std::string& path, std::int64_t offset, const ModuleImage*& image);
+    // regular files are read, and the open never waits. `image` is untouched on failure: the
+    // failures of ReadModuleImage, and kFileNotFound, kOutOfMemory or kReadFailed with the
+    // errno of the system call that failed, kNotRegularFile and kOffsetOutsideFile.
+    Result Load(const std::string& path, std::int64_t offset, const ModuleImage*& image);
     // Bytes kept by all images, each counted once.
     std::size_t KeptBytes() const;
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include "platform/audio/UnheardFrames.h"
 
 namespace {
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
@@ -149,23 +152,19 @@ void PulseAudioSink::Change(const std::function<void()>& change) {
 }
 
 std::size_t PulseAudioSink::Unheard(std::int64_t& writeIndex) {
-    std::int64_t heard = 0;
-    std::int64_t taken = 0;
-    if (!Positions(heard, taken, writeIndex)) {
-        return 0;
+    StreamPositions at;
+    const bool known = Positions(at.heard, at.taken, at.writeIndex);
+    RewriteMargins margins;
+    if (known) {
+        writeIndex = at.writeIndex;
+        const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
+        const auto bytes = [spec](pa_usec_t usec) {
+            return static_cast<std::int64_t>(pa_usec_to_bytes(usec, spec));
+        };
+        margins = {bytes(kRewriteMarginUsec), bytes(kTakenMarginUsec), bytes(kReachBackUsec)};
     }
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
-    std::int64_t from =
-        heard + static_cast<std::int64_t>(pa_usec_to_bytes(kRewriteMarginUsec, spec));
-    if (!m_serverRewinds) {
-        from = std::max(
-            from, taken + static_cast<std::int64_t>(pa_usec_to_bytes(kTakenMarginUsec, spec)));
-    }
-    const auto reach = static_cast<std::int64_t>(pa_usec_to_bytes(kReachBackUsec, spec));
-    if (m_silenceFrom >= 0 && m_silenceFrom < from && from - m_silenceFrom <= reach) {
-        from = m_silenceFrom;
-    }
-    return writeIndex > from ? static_cast<std::size_t>(writeIndex - from) / kFrameBytes : 0;
+    return UnheardFrames(known ? std::optional(at) : std::nullopt, margins, m_serverRewinds,
+                         m_silenceFrom, kFrameBytes);
 }
 
 bool PulseAudioSink::Positions(std::int64_t& heard, std::int64_t& taken, std::int64_t& writeIndex) {

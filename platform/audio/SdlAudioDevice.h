@@ -23,13 +23,13 @@
 
 class SdlAudioDevice final : public AudioSink {
 public:
-    // `name` null opens the default device. Check Open() afterwards.
+    // `name` null opens the default device. Check IsOpen() afterwards.
     SdlAudioDevice(const char* name, std::int32_t rate, Pull pull, void* user);
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-    bool Open() const { return m_device != 0; }
+    bool IsOpen() const { return m_device != 0; }
     const std::string& Error() const { return m_error; }
     // Starts the callbacks; the device opens paused.
     void Start();

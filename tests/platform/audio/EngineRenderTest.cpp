@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -271,6 +272,41 @@ TEST_F(EngineRenderTest, FailedLoadsGiveTheirCodeAndTextAndLeaveTheSlotAlone) {
     EXPECT_EQ(engine.LoadModuleAt(nullptr, &slot, 0), kEngineBadArgument);
     EXPECT_EQ(engine.LoadModuleAt(m_dir.File("song.mod").c_str(), nullptr, 0), kEngineBadArgument);
     EXPECT_EQ(slot, kUntouched);
+}
+
+TEST_F(EngineRenderTest, AFailedLoadsTextEndsInTheSystemsOrTheDecodersWords) {
+    const std::string directory = m_dir.File("folder");
+    std::filesystem::create_directory(directory);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", m_dir.File("missing.mod"),
+         std::string("module file not found: ") + std::strerror(ENOENT)},
+        {"folder", directory, "module file cannot be read: not a regular file"},
+        {"offset at the end", m_dir.Write("empty.mod", {}), "module offset lies outside the file"},
+    };
+    EngineAudioLibrary engine(Exact());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleHandle slot = kNoModule;
+        const int code = engine.LoadModuleAt(c.path.c_str(), &slot, 0);
+        char buffer[kErrorTextSize];
+        engine.DescribeError(code, buffer, kErrorTextSize - 1);
+        EXPECT_EQ(std::string(buffer), c.text);
+    }
+    // libopenmpt's own words follow the code's text.
+    ModuleHandle slot = kNoModule;
+    const int code =
+        engine.LoadModuleAt(m_dir.Write("text.txt", Bytes(3000, 'a')).c_str(), &slot, 0);
+    char buffer[kErrorTextSize];
+    engine.DescribeError(code, buffer, kErrorTextSize - 1);
+    const std::string text = buffer;
+    const std::string start = "not a module, or the module is damaged: ";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    EXPECT_GT(text.size(), start.size()) << text;
 }
 
 TEST_F(EngineRenderTest, ErrorTextIsCutToTheCapacityAndAlwaysTerminated) {
