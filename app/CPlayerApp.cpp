@@ -21,7 +21,6 @@ CPlayerApp theApp;
 
 namespace {
 constexpr char kArchivePath[] = "marivenn.dat";
-constexpr std::uint16_t kSampleRate = 44100;
 constexpr std::int32_t kVoices = 32;
 
 // The media controls' names for the player; the entry is the installed marivenn.desktop.

@@ -89,6 +89,7 @@ EngineAudioLibrary::EngineAudioLibrary(const EngineSettings& settings)
 EngineAudioLibrary::~EngineAudioLibrary() {
     // The output goes first: once it is closed no callback can reach the mixer.
     m_sink.reset();
+    m_prepared.reset();
     m_sdl.reset();
 }
 
@@ -97,6 +98,15 @@ int EngineAudioLibrary::Fail(int code, std::string detail) {
         m_details[static_cast<std::size_t>(code)] = std::move(detail);
     }
     return code;
+}
+
+void EngineAudioLibrary::PrepareOutput(std::int32_t rate) {
+    if (m_prepared == nullptr && m_sink == nullptr && rate > 0 && !SdlDriverNamed()) {
+        // The mixer plays nothing yet: the stream is given silence until a track starts.
+        m_mixer.SetRate(rate);
+        m_prepared = std::make_unique<PulseAudioSink>(rate, &Pull, &TakeBack, this,
+                                                      PulseAudioSink::FirstWait::kLater);
+    }
 }
 
 int EngineAudioLibrary::StartLibrary() {
@@ -138,7 +148,13 @@ int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
     CloseOutput();
     m_mixer.SetRate(info->wSampleRate);
     if (info->dwDevice == kDefaultDevice && !SdlDriverNamed()) {
-        auto server = std::make_unique<PulseAudioSink>(info->wSampleRate, &Pull, &TakeBack, this);
+        std::unique_ptr<PulseAudioSink> server = std::move(m_prepared);
+        if (server != nullptr && server->Rate() == info->wSampleRate) {
+            server->AwaitReached();
+        } else {
+            server.reset();
+            server = std::make_unique<PulseAudioSink>(info->wSampleRate, &Pull, &TakeBack, this);
+        }
         if (server->Reached()) {
             m_sink = std::move(server);
             return kEngineOk;
@@ -152,6 +168,7 @@ int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
         m_sink = std::move(server);
         return Fail(kEngineNoDevice, "no sound server yet; playing starts when one appears");
     }
+    m_prepared.reset();
     if (const int started = StartSdl(); started != kEngineOk) {
         return started;
     }

@@ -23,6 +23,7 @@
 #include "platform/audio/ModuleImage.h"
 #include "platform/audio/ModuleImageCache.h"
 #include "platform/audio/PlaybackMixer.h"
+#include "platform/audio/PulseAudioSink.h"
 #include "playback/AudioLibrary.h"
 #include "playback/ModuleLengths.h"
 #include "playback/PlayingModule.h"
@@ -57,6 +58,12 @@ public:
     ~EngineAudioLibrary() override;
     EngineAudioLibrary(const EngineAudioLibrary&) = delete;
     EngineAudioLibrary& operator=(const EngineAudioLibrary&) = delete;
+
+    // Starts reaching the sound server and making a stream at `rate` now, on libpulse's
+    // thread, without waiting: an output opened later at that rate takes them over, so the
+    // program's other start-up work hides their cost. Nothing sounds before that output opens
+    // and something plays. With SDL named the output behaves as it would without this.
+    void PrepareOutput(std::int32_t rate);
 
     int StartLibrary() override;
     int OpenOutput(const AudioOutputInfo* info) override;
@@ -127,6 +134,8 @@ private:
     PlaybackMixer m_mixer;
     std::unique_ptr<SdlAudioSubsystem> m_sdl;
     std::unique_ptr<AudioSink> m_sink;
+    // The sink PrepareOutput began, until an output opened on the server takes it over.
+    std::unique_ptr<PulseAudioSink> m_prepared;
     ModuleImageCache m_images;
     // Handle h plays m_modules[h - 1]; several handles may name one image.
     std::vector<const ModuleImage*> m_modules;

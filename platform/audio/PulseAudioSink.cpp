@@ -82,7 +82,8 @@ bool Broken(pa_stream_state_t state) {
 }
 }  // namespace
 
-PulseAudioSink::PulseAudioSink(std::int32_t rate, Pull pull, Rewind rewind, void* user)
+PulseAudioSink::PulseAudioSink(std::int32_t rate, Pull pull, Rewind rewind, void* user,
+                               FirstWait wait)
     : m_rate(rate), m_pull(pull), m_rewind(rewind), m_user(user) {
     m_loop = pa_threaded_mainloop_new();
     if (m_loop == nullptr) {
@@ -92,15 +93,33 @@ PulseAudioSink::PulseAudioSink(std::int32_t rate, Pull pull, Rewind rewind, void
     if (pa_threaded_mainloop_start(m_loop) == 0) {
         m_firstWait = After(m_loop, kFirstWaitUsec, &OnFirstWaitOver, this);
         Connect();
-        while (!m_firstOutcome) {
-            pa_threaded_mainloop_wait(m_loop);
+        if (wait == FirstWait::kNow) {
+            WaitFirstOutcome();
         }
-        if (m_firstWait != nullptr) {
-            pa_threaded_mainloop_get_api(m_loop)->time_free(m_firstWait);
-            m_firstWait = nullptr;
-        }
+    } else {
+        // No thread to connect on: the outcome is known now.
+        m_firstOutcome = true;
     }
     pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseAudioSink::AwaitReached() {
+    if (m_loop == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    WaitFirstOutcome();
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseAudioSink::WaitFirstOutcome() {
+    while (!m_firstOutcome) {
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    if (m_firstWait != nullptr) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_firstWait);
+        m_firstWait = nullptr;
+    }
 }
 
 PulseAudioSink::~PulseAudioSink() {

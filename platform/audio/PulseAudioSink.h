@@ -39,14 +39,21 @@ struct timeval;
 
 class PulseAudioSink final : public AudioSink {
 public:
-    // Starts connecting to the default server and waits at most a second for the outcome.
-    PulseAudioSink(std::int32_t rate, Pull pull, Rewind rewind, void* user);
+    // Whether the constructor waits for the first outcome, or AwaitReached does.
+    enum class FirstWait { kNow, kLater };
+    // Starts connecting to the default server and waits at most a second for the outcome
+    // (counted from here also when the wait is left to AwaitReached).
+    PulseAudioSink(std::int32_t rate, Pull pull, Rewind rewind, void* user,
+                   FirstWait wait = FirstWait::kNow);
     ~PulseAudioSink() override;
     PulseAudioSink(const PulseAudioSink&) = delete;
     PulseAudioSink& operator=(const PulseAudioSink&) = delete;
 
     // Whether a server was reached when the sink was made.
     bool Reached() const { return m_reached; }
+    // Waits for what the constructor did not: whether a server answers.
+    void AwaitReached();
+    std::int32_t Rate() const { return m_rate; }
     void Wake() override;
     void Change(const std::function<void()>& change) override;
     // What the server holds and its device still has to play.
@@ -79,6 +86,7 @@ private:
     void RetryLater();
     void Cork(bool cork);
     void FirstOutcome(bool reached);
+    void WaitFirstOutcome();
     // Listens for changes the server makes to the stream, its volume among them.
     void Subscribe();
     // Asks the server for the stream's volume; OnStreamInfo takes the answer.
