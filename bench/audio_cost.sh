@@ -149,14 +149,10 @@ start_recording() {
     if [ "$server" = pulseaudio ]; then
         loopback=$(pactl load-module module-loopback source=silence sink=out latency_msec=20)
     fi
-    $python "$e2e/sink_clock.py" record "$work/${1:-rec}" &
-    recorder=$!
-    pids+=("$recorder")
-    sleep 0.5
+    start_clock_recording "$work/${1:-rec}"
 }
 end_recording() {
-    kill "$recorder"
-    wait "$recorder" 2>/dev/null || true
+    end_clock_recording
     if [ "$server" = pulseaudio ]; then
         pactl unload-module "$loopback"
     fi
@@ -265,16 +261,8 @@ done
 if [ "$server" = pulseaudio ]; then
     kill_pulse
     start_pulse_in_time
-    start_recording() {
-        $python "$e2e/sink_clock.py" record "$work/rec" &
-        recorder=$!
-        pids+=("$recorder")
-        sleep 0.5
-    }
-    end_recording() {
-        kill "$recorder"
-        wait "$recorder" 2>/dev/null || true
-    }
+    start_recording() { start_clock_recording "$work/rec"; }
+    end_recording() { end_clock_recording; }
 fi
 : >"$work/first"
 for _ in $(seq "$rounds"); do

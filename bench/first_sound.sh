@@ -21,14 +21,8 @@ if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$build" "$rounds" "$server" "$other"
 fi
 e2e="$here/../tests/e2e"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../tests/e2e/cleanup.sh
+source "$e2e/cleanup.sh"
 fail() { echo "first_sound: $*" >&2; exit 1; }
 command -v openmpt123 >/dev/null || fail "openmpt123 is not installed (scripts/install-deps.sh)"
 python=/usr/bin/python3

@@ -51,38 +51,28 @@ for _ in $(seq 100); do
 done
 sleep 1
 
-start_recording() {
-    $python "$e2e/sink_clock.py" record "$work/rec" &
-    recorder=$!
-    pids+=("$recorder")
-    sleep 0.5
-}
-end_recording() {
-    kill "$recorder"
-    wait "$recorder" 2>/dev/null || true
-}
 command() { $python "$e2e/command_at.py" mpris "$@"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 : >"$work/rows"
 for round in $(seq "$rounds"); do
     place=${places[$(((round - 1) % ${#places[@]}))]}
-    start_recording
+    start_clock_recording "$work/rec"
     sleep 0.5
     t=$(command SetPosition /net/marivenn/Player/Track/0 $((place * 1000000)))
     sleep 1
-    end_recording
+    end_clock_recording
     seek_ms=$($python "$e2e/seek_check.py" heard "$work/rec" "$t" "$work/from$place.raw") ||
         fail "round $round: the seek to $place s was not heard"
 
     command Pause >/dev/null
     # Long enough for the stream to be corked: the resume then sounds as soon as written.
     sleep 1
-    start_recording
+    start_clock_recording "$work/rec"
     sleep 0.5
     t=$(command Play)
     sleep 1
-    end_recording
+    end_clock_recording
     read -r resume_ms _ < <($python "$e2e/sink_clock.py" at "$work/rec" "$t" sound) ||
         fail "round $round: the resume was not heard"
     echo "$seek_ms $resume_ms" >>"$work/rows"

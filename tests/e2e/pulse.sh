@@ -111,3 +111,18 @@ stop_recording() {
     wait "$recorder" 2>/dev/null || true
     began=$(awk -v s="$stopped" -v n="$(stat -c %s "$1")" 'BEGIN { printf "%.6f", s - n / 4 / 44100 }')
 }
+
+# Starts the recorder that stamps every chunk the sink delivers (sink_clock.py) on FILE, sets
+# $recorder, and gives it half a second to connect before anything is timed.
+start_clock_recording() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/sink_clock.py" record "$1" &
+    recorder=$!
+    pids+=("$recorder")
+    sleep 0.5
+}
+
+# Stops the recorder that start_clock_recording started.
+end_clock_recording() {
+    kill "$recorder" 2>/dev/null || true
+    wait "$recorder" 2>/dev/null || true
+}

@@ -81,12 +81,12 @@ def find(run_path, ref_path, after, similar=False):
 
 def heard(base, moment, ref_path):
     import sink_clock
-    frames, began = sink_clock.load(base)
+    frames, clock = sink_clock.load(base)
     run = frames[:, 0].astype(numpy.int64) + frames[:, 1]
     ref = mono(ref_path)
     n = min(len(ref), RATE // 2)
     # From a little before the moment: what the recorder's delay puts early is still found.
-    start = max(0, int((moment - 0.05 - began) * RATE))
+    start = clock.index(moment - 0.05, len(run))
     at = best_lag(run, ref[FADE:n], start, len(run))
     if at is None:
         sys.exit("too little was recorded after the moment")
@@ -94,7 +94,7 @@ def heard(base, moment, ref_path):
     bad = differs(run[at + FADE : at + n], ref[FADE:n])
     if bad:
         sys.exit(f"the recording does not play the render: {bad} samples differ")
-    print(f"{1000 * (at / RATE + began - moment):.1f}")
+    print(f"{1000 * (clock.moment(at) - moment):.1f}")
 
 
 def main():
