@@ -105,7 +105,7 @@ keyboard_run() {
         shot "$work/k-moved.png"
         differs "$work/k-menu.png" "$work/k-moved.png" && fail "$mode: Move could be chosen"
         xdotool key Escape
-        sleep 0.5
+        sleep "$settle"
     else
         xdotool key --delay 300 m Return
         sleep "$settle"
@@ -120,7 +120,14 @@ keyboard_run() {
         shot "$work/k-before.png"
         # shellcheck disable=SC2086
         xdotool key --delay 300 $keys
-        wait_screen_change "$work/k-before.png" || fail "$mode: the $what did not open"
+        # Keys typed while the compositor has not yet handed the keyboard back reach no
+        # window and change nothing on the screen; on a busy machine that takes longer, so
+        # such keys are typed once more.
+        if ! wait_screen_change "$work/k-before.png"; then
+            # shellcheck disable=SC2086
+            xdotool key --delay 300 $keys
+            wait_screen_change "$work/k-before.png" || fail "$mode: the $what did not open"
+        fi
         xdotool key Escape
         sleep "$settle"
     done
