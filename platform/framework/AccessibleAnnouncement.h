@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/framework/AccessibleLeaf.h"
+
 class QWidget;
 
-class AccessibleAnnouncement final : public QAccessibleInterface {
+class AccessibleAnnouncement final : public AccessibleLeaf {
 public:
     explicit AccessibleAnnouncement(QWidget* statusLine);
 
@@ -19,16 +21,9 @@ public:
     void SetText(const QString& text) { m_text = text; }
 
     bool isValid() const override { return !m_statusLine.isNull(); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override;

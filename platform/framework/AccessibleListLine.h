@@ -7,9 +7,11 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include "platform/framework/AccessibleLeaf.h"
+
 class QListWidget;
 
-class AccessibleListLine final : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleListLine final : public AccessibleLeaf, public QAccessibleActionInterface {
 public:
     AccessibleListLine(QListWidget* list, const QModelIndex& index);
 
@@ -17,16 +19,9 @@ public:
     int Row() const;
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override;
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override;
