@@ -14,6 +14,7 @@
 #include "platform/audio/PulseAudioSink.h"
 #include "platform/audio/SdlAudioDevice.h"
 #include "platform/audio/SdlAudioSubsystem.h"
+#include "platform/audio/StandbyOutput.h"
 
 namespace {
 const char* ErrorText(int code) {
@@ -87,7 +88,8 @@ EngineAudioLibrary::EngineAudioLibrary(const EngineSettings& settings)
     : m_settings(settings), m_mixer(settings.offlineRate) {}
 
 EngineAudioLibrary::~EngineAudioLibrary() {
-    // The output goes first: once it is closed no callback can reach the mixer.
+    // The outputs go first: once they are closed no callback can reach the mixer.
+    m_standby.reset();
     m_sink.reset();
     m_prepared.reset();
     m_sdl.reset();
@@ -126,6 +128,7 @@ int EngineAudioLibrary::StartSdl() {
 
 int EngineAudioLibrary::OpenOutput(const AudioOutputInfo* info) {
     const int result = OpenSink(info);
+    const std::lock_guard lock(m_sinkLock);
     // A new output names the sound and reports volume changes as the last one did.
     if (m_sink != nullptr) {
         if (!m_title.empty()) {
@@ -159,10 +162,12 @@ int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
             m_sink = std::move(server);
             return kEngineOk;
         }
-        const int direct = OpenSdlOutput(nullptr, info->wSampleRate);
-        if (direct == kEngineOk) {
+        Hold(*server, true);
+        if (OpenSdlOutput(nullptr, info->wSampleRate) == kEngineOk) {
+            StandBy(std::move(server));
             return kEngineOk;
         }
+        Hold(*server, false);
         // SDL holds nothing open while the engine waits for a server.
         m_sdl.reset();
         m_sink = std::move(server);
@@ -188,13 +193,54 @@ int EngineAudioLibrary::OpenSdlOutput(const char* name, std::int32_t rate) {
     if (const int started = StartSdl(); started != kEngineOk) {
         return started;
     }
-    auto device = std::make_unique<SdlAudioDevice>(name, rate, &Pull, this);
+    auto device = std::make_unique<SdlAudioDevice>(name, rate, &DirectPull, this);
     if (!device->IsOpen()) {
         return Fail(kEngineNoDevice, device->Error());
     }
     device->Start();
     m_sink = std::move(device);
     return kEngineOk;
+}
+
+void EngineAudioLibrary::Hold(AudioSink& server, bool held) {
+    // Frames it pulled before are taken back first (a held pull gives back its silence at
+    // will) and written again as the change leaves them.
+    server.Change([&] { m_serverHeld = held; });
+}
+
+void EngineAudioLibrary::StandBy(std::unique_ptr<AudioSink> server) {
+    m_standby = std::make_unique<StandbyOutput>(
+        std::move(server),
+        [this](std::unique_ptr<AudioSink> ready) { TakeOver(std::move(ready)); });
+}
+
+void EngineAudioLibrary::TakeOver(std::unique_ptr<AudioSink> server) {
+    const std::lock_guard lock(m_sinkLock);
+    // What the device holds but has not played is played through the server instead.
+    std::size_t unplayed = 0;
+    if (m_sink != nullptr) {
+        m_sink->Unplayed([&](std::size_t frames) { unplayed = frames; });
+    }
+    // Closing the device waits for its last pull; then nothing pulls until the server does.
+    m_sink.reset();
+    m_sdl.reset();
+    m_mixer.Rewind(unplayed);
+    Hold(*server, false);
+    m_sink = std::move(server);
+    if (!m_title.empty()) {
+        m_sink->SetTitle(m_title);
+    }
+    if (m_volumeListener) {
+        m_sink->SetVolumeListener(m_volumeListener);
+    }
+    // The volume heard so far was the mixer's gain; the server's stream keeps it from now on.
+    if (m_sink->SetVolume(m_mixer.Gain())) {
+        m_mixer.SetGain(1.0f);
+    }
+    // A paused player stays asleep: its resume wakes the stream.
+    if (!m_mixer.Paused()) {
+        m_sink->Wake();
+    }
 }
 
 int EngineAudioLibrary::AllocateVoices(std::int32_t count) {
@@ -276,6 +322,10 @@ int EngineAudioLibrary::ReleaseVoices() {
 }
 
 int EngineAudioLibrary::CloseOutput() {
+    // The standby goes first, and outside the lock, which a hand-over under way takes.
+    m_standby.reset();
+    m_serverHeld = false;
+    const std::lock_guard lock(m_sinkLock);
     m_sink.reset();
     return kEngineOk;
 }
@@ -306,6 +356,7 @@ std::string EngineAudioLibrary::Artist(ModuleHandle module) {
 std::optional<PlayingModule::Place> EngineAudioLibrary::HeardPlace() {
     std::optional<PlaybackMixer::Place> place;
     const auto read = [&](std::size_t unplayed) { place = m_mixer.PlaceBefore(unplayed); };
+    const std::lock_guard lock(m_sinkLock);
     if (m_sink != nullptr) {
         m_sink->Unplayed(read);
     } else {
@@ -347,6 +398,7 @@ void EngineAudioLibrary::SetRepeat(bool repeat) {
 }
 
 double EngineAudioLibrary::Volume() {
+    const std::lock_guard lock(m_sinkLock);
     if (m_sink != nullptr) {
         if (const std::optional<double> volume = m_sink->Volume()) {
             return *volume;
@@ -357,12 +409,14 @@ double EngineAudioLibrary::Volume() {
 
 void EngineAudioLibrary::SetVolume(double volume) {
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+    const std::lock_guard lock(m_sinkLock);
     if (m_sink == nullptr || !m_sink->SetVolume(volume)) {
         m_mixer.SetGain(static_cast<float>(volume));
     }
 }
 
 void EngineAudioLibrary::SetVolumeListener(std::function<void()> listener) {
+    const std::lock_guard lock(m_sinkLock);
     m_volumeListener = std::move(listener);
     if (m_sink != nullptr) {
         m_sink->SetVolumeListener(m_volumeListener);
@@ -370,6 +424,7 @@ void EngineAudioLibrary::SetVolumeListener(std::function<void()> listener) {
 }
 
 void EngineAudioLibrary::SetTitle(const std::string& title) {
+    const std::lock_guard lock(m_sinkLock);
     m_title = title;
     if (m_sink != nullptr) {
         m_sink->SetTitle(title);
@@ -390,6 +445,16 @@ bool EngineAudioLibrary::Render(std::int16_t* out, std::size_t frames) {
 }
 
 bool EngineAudioLibrary::Pull(void* self, std::int16_t* out, std::size_t frames) {
+    auto& engine = *static_cast<EngineAudioLibrary*>(self);
+    if (engine.m_serverHeld) {
+        // Playback does not move for an output that stands by.
+        std::fill_n(out, 2 * frames, std::int16_t{0});
+        return false;
+    }
+    return engine.Render(out, frames);
+}
+
+bool EngineAudioLibrary::DirectPull(void* self, std::int16_t* out, std::size_t frames) {
     return static_cast<EngineAudioLibrary*>(self)->Render(out, frames);
 }
 
@@ -398,10 +463,13 @@ std::size_t EngineAudioLibrary::Rewind(std::size_t frames) {
 }
 
 std::size_t EngineAudioLibrary::TakeBack(void* self, std::size_t frames) {
-    return static_cast<EngineAudioLibrary*>(self)->Rewind(frames);
+    auto& engine = *static_cast<EngineAudioLibrary*>(self);
+    // What a held output sent was its own silence: all of it may be written again.
+    return engine.m_serverHeld ? frames : engine.Rewind(frames);
 }
 
 void EngineAudioLibrary::Change(const std::function<void()>& change) {
+    const std::lock_guard lock(m_sinkLock);
     if (m_sink != nullptr) {
         m_sink->Change(change);
     } else {
@@ -410,6 +478,7 @@ void EngineAudioLibrary::Change(const std::function<void()>& change) {
 }
 
 void EngineAudioLibrary::Wake() {
+    const std::lock_guard lock(m_sinkLock);
     if (m_sink != nullptr) {
         m_sink->Wake();
     }

@@ -5,17 +5,20 @@
 // OpenOutput takes dwDevice 65535 as the system's default output and any other value as an
 // index into SDL's list of output devices; wFormatFlags must be 0x0101 (16-bit stereo). The
 // default output is the sound server, which the engine keeps reconnecting to when it goes;
-// without a server at open, a device SDL reaches without one (such as ALSA's) plays instead,
-// and failing that the engine waits for a server and plays as soon as one appears. When
+// without a server at open, a device SDL reaches without one (such as ALSA's) plays instead
+// until a server appears: then the song goes on through the server and the device is closed.
+// Failing that device too, the engine waits for a server and plays as soon as one appears. When
 // SDL_AUDIODRIVER names a driver, SDL alone plays, through that driver. A started module
 // repeats forever. Without a working output everything but OpenOutput still works, silently.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 
 class AudioSink;
 class SdlAudioSubsystem;
+class StandbyOutput;
 
 // Results of the engine's operations; DescribeError has a text for each.
 enum EngineError : int {
@@ -110,8 +114,12 @@ public:
     const ModuleImage* ImageOf(ModuleHandle module) const;
 
 private:
+    // The server outputs' pull and take-back: silence, and nothing of the mixer's, while the
+    // server's output is held.
     static bool Pull(void* self, std::int16_t* out, std::size_t frames);
     static std::size_t TakeBack(void* self, std::size_t frames);
+    // SDL's pull, never held.
+    static bool DirectPull(void* self, std::int16_t* out, std::size_t frames);
     // Applies a change of what plays through the output, so it is heard at once.
     void Change(const std::function<void()>& change);
     // Tells the output that something may sound again.
@@ -122,6 +130,13 @@ private:
     int StartSdl();
     // Opens device `name` of SDL's (null: SDL's default) as the output.
     int OpenSdlOutput(const char* name, std::int32_t rate);
+    // Holds or releases the pull of `server`, a server's output that is not m_sink.
+    void Hold(AudioSink& server, bool held);
+    // Keeps `server`, held, ready to take over from the device SDL opened directly.
+    void StandBy(std::unique_ptr<AudioSink> server);
+    // On the standby's thread: closes the device and plays on through `server` from where
+    // the device was, paused or not as it was.
+    void TakeOver(std::unique_ptr<AudioSink> server);
     // Remembers the library's own words for the last failure with `code`.
     int Fail(int code, std::string detail);
 
@@ -133,7 +148,14 @@ private:
     EngineSettings m_settings;
     PlaybackMixer m_mixer;
     std::unique_ptr<SdlAudioSubsystem> m_sdl;
+    // Held while m_sink (or m_sdl, once a standby waits) is used or replaced: the window's
+    // thread uses it, a standby's thread replaces it.
+    std::mutex m_sinkLock;
     std::unique_ptr<AudioSink> m_sink;
+    // The server's output, waiting for its server while SDL's device plays instead.
+    std::unique_ptr<StandbyOutput> m_standby;
+    // Set while the server's output stands by: changed only while that output holds its pull.
+    std::atomic<bool> m_serverHeld{false};
     // The sink PrepareOutput began, until an output opened on the server takes it over.
     std::unique_ptr<PulseAudioSink> m_prepared;
     ModuleImageCache m_images;

@@ -442,6 +442,9 @@ void PulseAudioSink::OnStreamState(pa_stream* stream, void* self) {
             // The server may have given the stream a volume it remembered for the player.
             sink.AskVolume();
         }
+        if (sink.m_readyListener) {
+            sink.m_readyListener();
+        }
     } else if (Broken(state)) {
         sink.RetryLater();
     }
@@ -563,6 +566,19 @@ void PulseAudioSink::SetTitle(const std::string& title) {
     if (renamed && m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
         Forget(pa_stream_set_name(m_stream, m_title.empty() ? kStreamName : m_title.c_str(),
                                   nullptr, nullptr));
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseAudioSink::SetReadyListener(std::function<void()> listener) {
+    if (m_loop == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    m_readyListener = std::move(listener);
+    if (m_readyListener && m_stream != nullptr &&
+        pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        m_readyListener();
     }
     pa_threaded_mainloop_unlock(m_loop);
 }

@@ -62,6 +62,8 @@ public:
     std::optional<double> Volume() override;
     void SetVolumeListener(std::function<void()> listener) override;
     void SetTitle(const std::string& title) override;
+    // Ready: the stream is open on a server.
+    void SetReadyListener(std::function<void()> listener) override;
 
 private:
     static void OnContextState(pa_context* context, void* self);
@@ -127,5 +129,6 @@ private:
     // here or told by the server; a new stream starts with it.
     std::optional<double> m_volume;
     std::function<void()> m_volumeListener;
+    std::function<void()> m_readyListener;
     std::string m_title;
 };
