@@ -216,15 +216,11 @@ void EngineAudioLibrary::StandBy(std::unique_ptr<AudioSink> server) {
 
 void EngineAudioLibrary::TakeOver(std::unique_ptr<AudioSink> server) {
     const std::lock_guard lock(m_sinkLock);
-    // What the device holds but has not played is played through the server instead.
-    std::size_t unplayed = 0;
-    if (m_sink != nullptr) {
-        m_sink->Unplayed([&](std::size_t frames) { unplayed = frames; });
-    }
-    // Closing the device waits for its last pull; then nothing pulls until the server does.
+    // Closing the device waits for its last pull and lets it play what it holds (SDL's ALSA
+    // output drains), so the server goes on from the frame after; then nothing pulls until
+    // the server does.
     m_sink.reset();
     m_sdl.reset();
-    m_mixer.Rewind(unplayed);
     Hold(*server, false);
     m_sink = std::move(server);
     if (!m_title.empty()) {
