@@ -111,6 +111,16 @@ position_now() {
     echo "$p $at"
 }
 
+# The times the player's threads went to sleep and woke again in $1 seconds.
+wakeups() {
+    local before after
+    count() { cat /proc/"$player"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
+    before=$(count)
+    sleep "$1"
+    after=$(count)
+    echo $((after - before))
+}
+
 start_case() {
     case=$1
     give_card "$case"
@@ -143,6 +153,10 @@ read -r song_at heard_at < <(/usr/bin/python3 "$here/continuation.py" "$first_mo
 went_on=$(since "$(awk -v b="$began" -v h="$heard_at" 'BEGIN { printf "%.6f", b + h }')" "$up")
 echo "playing: the song went on from $song_at s at the server $went_on s after its start"
 near "$went_on" 0 2 || fail "the song went on $went_on s after the server started"
+# The card plays what it holds while it closes; the server must not play the song meanwhile.
+overlap=$(since "$closed" "$went_on")
+awk -v o="$overlap" 'BEGIN { exit !(o < 0.1) }' ||
+    fail "the card and the server played at once for $overlap s"
 read -r p1 t1 < <(position_now)
 expected=$(awk -v s="$song_at" -v t="$t1" -v b="$began" -v h="$heard_at" \
     'BEGIN { printf "%.3f", s + t - (b + h) }')
@@ -164,6 +178,10 @@ stop_recording "$work/paused-server.raw"
 /usr/bin/python3 "$here/sound_onset.py" "$work/paused-server.raw" silent ||
     fail "the paused player sounded when the server started"
 [ "$(ctl status)" = Paused ] || fail "the player is not paused any more"
+# Nothing of the player wakes while it is paused: no stream pulls silence, no thread polls.
+woken=$(wakeups 2)
+echo "paused: $woken wake-ups of the player's threads in 2 s"
+[ "$woken" -le 10 ] || fail "the paused player woke $woken times in 2 s"
 read -r p1 _ < <(position_now)
 near "$p1" "$p0" 0.05 || fail "the paused position moved from $p0 to $p1"
 record_sink "$work/resumed.raw"
