@@ -31,7 +31,8 @@ setup_pulse
 start_xserver
 mkdir -p "$work/run" "$work/modules"
 cp "$build/demo/marivenn.dat" "$work/run/"
-mapfile -t tracks < <(/usr/bin/python3 "$here/soundtrack.py" extract "$build/demo/marivenn.dat" "$work/modules")
+mapfile -t tracks < <(/usr/bin/python3 "$here/soundtrack.py" extract \
+    "$build/demo/marivenn.dat" "$work/modules")
 first_module=$work/modules/${tracks[0]%%$'\t'*}
 
 now() { date +%s.%N; }
@@ -40,6 +41,8 @@ ctl() { playerctl --player=marivenn "$@"; }
 since() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a - b }'; }
 # True when number $1 lies within $3 of $2.
 near() { awk -v a="$1" -v b="$2" -v m="$3" 'BEGIN { exit !(a - b < m && b - a < m) }'; }
+# True when number $1 lies from $2 to $3.
+between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(x >= lo && x <= hi) }'; }
 
 # Makes ALSA's default device, for programs started from now on, a card that plays into
 # $card (and logs into $card.log).
@@ -113,12 +116,14 @@ position_now() {
 
 # The times the player's threads went to sleep and woke again in $1 seconds.
 wakeups() {
-    local before after
-    count() { cat /proc/"$player"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
-    before=$(count)
+    local before
+    before=$(sleeps)
     sleep "$1"
-    after=$(count)
-    echo $((after - before))
+    echo $(($(sleeps) - before))
+}
+sleeps() {
+    cat /proc/"$player"/task/*/status 2>/dev/null |
+        awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'
 }
 
 start_case() {
@@ -147,16 +152,16 @@ stop_recording "$work/playing-server.raw"
 card_closed || fail "the card is still open 3 s after the server started"
 closed=$(since "$(awk '$1 == "closed" { t = $2 } END { print t }' "$card.log")" "$up")
 echo "playing: the card was closed $closed s after the server started"
-near "$closed" 0 2 || fail "the card was closed $closed s after the server started"
+between "$closed" 0 2 || fail "the card was closed $closed s after the server started"
 read -r song_at heard_at < <(/usr/bin/python3 "$here/continuation.py" "$first_module" "$card" \
-    "$work/playing-server.raw") || fail "the server did not go on with the song where the card stopped"
+    "$work/playing-server.raw") ||
+    fail "the server did not go on with the song where the card stopped"
 went_on=$(since "$(awk -v b="$began" -v h="$heard_at" 'BEGIN { printf "%.6f", b + h }')" "$up")
 echo "playing: the song went on from $song_at s at the server $went_on s after its start"
-near "$went_on" 0 2 || fail "the song went on $went_on s after the server started"
+between "$went_on" 0 2 || fail "the song went on $went_on s after the server started"
 # The card plays what it holds while it closes; the server must not play the song meanwhile.
 overlap=$(since "$closed" "$went_on")
-awk -v o="$overlap" 'BEGIN { exit !(o < 0.1) }' ||
-    fail "the card and the server played at once for $overlap s"
+between "$overlap" -10 0.1 || fail "the card and the server played at once for $overlap s"
 read -r p1 t1 < <(position_now)
 expected=$(awk -v s="$song_at" -v t="$t1" -v b="$began" -v h="$heard_at" \
     'BEGIN { printf "%.3f", s + t - (b + h) }')
@@ -190,7 +195,8 @@ resumed_at=$(now)
 ctl play
 sleep 2
 stop_recording "$work/resumed.raw"
-onset=$(/usr/bin/python3 "$here/sound_onset.py" "$work/resumed.raw" "$(since "$began" "$resumed_at")" 1) ||
+onset=$(/usr/bin/python3 "$here/sound_onset.py" "$work/resumed.raw" \
+    "$(since "$began" "$resumed_at")" 1) ||
     fail "the resume did not sound at the server within 1 s: $onset"
 echo "paused: resumed, $onset"
 [ "$(opened_count)" = "$opened" ] || fail "the resume opened the card again"
