@@ -215,11 +215,17 @@ void EngineAudioLibrary::StandBy(std::unique_ptr<AudioSink> server) {
 }
 
 void EngineAudioLibrary::TakeOver(std::unique_ptr<AudioSink> server) {
-    const std::lock_guard lock(m_sinkLock);
+    std::unique_ptr<AudioSink> device;
+    {
+        // Meanwhile the window's changes go to the mixer alone, as SDL's output takes them.
+        const std::lock_guard lock(m_sinkLock);
+        device = std::move(m_sink);
+    }
     // Closing the device waits for its last pull and lets it play what it holds (SDL's ALSA
     // output drains), so the server goes on from the frame after; then nothing pulls until
-    // the server does.
-    m_sink.reset();
+    // the server does. The window does not wait for that.
+    device.reset();
+    const std::lock_guard lock(m_sinkLock);
     m_sdl.reset();
     Hold(*server, false);
     m_sink = std::move(server);
