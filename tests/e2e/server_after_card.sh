@@ -12,15 +12,21 @@
 # played and what the server then played are compared with an offline render of the song
 # (continuation.py). The position is read over MPRIS with playerctl on a private session bus;
 # the player runs on a private X server.
+#
+#   server_after_card.sh BUILD [pulseaudio|pipewire]
+# On PipeWire (with WirePlumber and its PulseAudio service) the recorder cannot connect before
+# the player, and PipeWire converts what it mixes: there the song must sound at the server
+# within 2 s and never while the card still plays, and the capture is not compared.
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+server=${2:-pulseaudio}
 if [ -z "${MARIVENN_PRIVATE_BUS:-}" ]; then
     exec env MARIVENN_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 # shellcheck source=cleanup.sh
 source "$here/cleanup.sh"
-fail() { keep=1; echo "server-after-card test${case:+ ($case)}: $*" >&2; exit 1; }
+fail() { keep=1; echo "server-after-card test ($server${case:+, $case}): $*" >&2; exit 1; }
 
 # shellcheck source=pulse.sh
 source "$here/pulse.sh"
@@ -103,9 +109,28 @@ start_pulse_recorded() {
         sleep 0.05
     done
     up=$(now)
+    launched=$up
     pacmd load-module module-native-protocol-unix >/dev/null 2>&1 || fail "PulseAudio did not start"
     wait_for_pulse
 }
+# Starts the server and records its sink into $1 as soon as it can; sets $launched to the
+# moment it was started and $up to the moment it was ready.
+case "$server" in
+    pulseaudio)
+        start_server_recorded() { start_pulse_recorded "$1"; }
+        kill_server() { kill_pulse; rm -f "$work/recorder.socket"; }
+        ;;
+    pipewire)
+        start_server_recorded() {
+            launched=$(now)
+            start_pipewire
+            up=$(now)
+            record_sink "$1"
+        }
+        kill_server() { kill_pipewire; }
+        ;;
+    *) fail "unknown sound server $server" ;;
+esac
 # The position over MPRIS and the moment it was read, as "seconds moment".
 position_now() {
     local at p
@@ -126,6 +151,24 @@ sleeps() {
         awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'
 }
 
+# Checks that the server went on with the song sample for sample where the card stopped,
+# within 2 s, and that the position over MPRIS is where the song is heard; sets $went_on to
+# the seconds from the server's start to that moment.
+went_on_where_it_was() {
+    local song_at heard_at p1 t1 expected
+    read -r song_at heard_at < <(/usr/bin/python3 "$here/continuation.py" "$first_module" \
+        "$card" "$work/playing-server.raw") ||
+        fail "the server did not go on with the song where the card stopped"
+    went_on=$(since "$(awk -v b="$began" -v h="$heard_at" 'BEGIN { printf "%.6f", b + h }')" "$up")
+    echo "playing: the song went on from $song_at s at the server $went_on s after its start"
+    between "$went_on" 0 2 || fail "the song went on $went_on s after the server started"
+    read -r p1 t1 < <(position_now)
+    expected=$(awk -v s="$song_at" -v t="$t1" -v b="$began" -v h="$heard_at" \
+        'BEGIN { printf "%.3f", s + t - (b + h) }')
+    echo "playing: the position is $p1 s where $expected s is heard"
+    near "$p1" "$expected" 0.15 || fail "the position is $p1 s where $expected s is heard"
+}
+
 start_case() {
     case=$1
     give_card "$case"
@@ -137,8 +180,7 @@ end_case() {
     press "$window" Escape
     wait_exit "$player"
     wait "$player" || fail "the player ended with status $?"
-    kill_pulse
-    rm -f "$work/recorder.socket"
+    kill_server
     echo "$case: passed"
     case=
 }
@@ -146,27 +188,25 @@ end_case() {
 # Playing: the song goes on at the server from where the card stopped, and the position
 # over MPRIS is where it is heard.
 start_case playing
-start_pulse_recorded "$work/playing-server.raw"
+start_server_recorded "$work/playing-server.raw"
 sleep 3
 stop_recording "$work/playing-server.raw"
 card_closed || fail "the card is still open 3 s after the server started"
 closed=$(since "$(awk '$1 == "closed" { t = $2 } END { print t }' "$card.log")" "$up")
-echo "playing: the card was closed $closed s after the server started"
-between "$closed" 0 2 || fail "the card was closed $closed s after the server started"
-read -r song_at heard_at < <(/usr/bin/python3 "$here/continuation.py" "$first_module" "$card" \
-    "$work/playing-server.raw") ||
-    fail "the server did not go on with the song where the card stopped"
-went_on=$(since "$(awk -v b="$began" -v h="$heard_at" 'BEGIN { printf "%.6f", b + h }')" "$up")
-echo "playing: the song went on from $song_at s at the server $went_on s after its start"
-between "$went_on" 0 2 || fail "the song went on $went_on s after the server started"
+echo "playing: the card was closed $closed s after the server was ready"
+between "$closed" "$(since "$launched" "$up")" 2 ||
+    fail "the card was closed $closed s after the server was ready"
+if [ "$server" = pulseaudio ]; then
+    went_on_where_it_was
+else
+    went_on=$(/usr/bin/python3 "$here/sound_onset.py" "$work/playing-server.raw" \
+        "$(since "$began" "$up")" 2 | cut -d' ' -f2) ||
+        fail "no sound at the server within 2 s of its start"
+    echo "playing: the song went on at the server $went_on s after it was ready"
+fi
 # The card plays what it holds while it closes; the server must not play the song meanwhile.
 overlap=$(since "$closed" "$went_on")
 between "$overlap" -10 0.1 || fail "the card and the server played at once for $overlap s"
-read -r p1 t1 < <(position_now)
-expected=$(awk -v s="$song_at" -v t="$t1" -v b="$began" -v h="$heard_at" \
-    'BEGIN { printf "%.3f", s + t - (b + h) }')
-echo "playing: the position is $p1 s where $expected s is heard"
-near "$p1" "$expected" 0.15 || fail "the position is $p1 s where $expected s is heard"
 card_stays_closed
 end_case
 
@@ -177,7 +217,7 @@ ctl pause
 card_closed || fail "the paused player kept the card open"
 opened=$(opened_count)
 read -r p0 _ < <(position_now)
-start_pulse_recorded "$work/paused-server.raw"
+start_server_recorded "$work/paused-server.raw"
 sleep 3
 stop_recording "$work/paused-server.raw"
 /usr/bin/python3 "$here/sound_onset.py" "$work/paused-server.raw" silent ||
