@@ -11,6 +11,7 @@
 
 #include "archive/Result.h"
 #include "platform/audio/AudioSink.h"
+#include "platform/audio/PipeWireSink.h"
 #include "platform/audio/PulseAudioSink.h"
 #include "platform/audio/SdlAudioDevice.h"
 #include "platform/audio/SdlAudioSubsystem.h"
@@ -106,9 +107,35 @@ void EngineAudioLibrary::PrepareOutput(std::int32_t rate) {
     if (m_prepared == nullptr && m_sink == nullptr && rate > 0 && !SdlDriverNamed()) {
         // The mixer plays nothing yet: the stream is given silence until a track starts.
         m_mixer.SetRate(rate);
-        m_prepared = std::make_unique<PulseAudioSink>(rate, &Pull, &TakeBack, this,
-                                                      PulseAudioSink::FirstWait::kLater);
+        m_prepared = MakeServerSink(rate, false);
     }
+}
+
+std::unique_ptr<ServerSink> EngineAudioLibrary::MakeServerSink(std::int32_t rate, bool waitNow) {
+    auto pipewire = std::make_unique<PipeWireSink>(rate, &Pull, this);
+    if (pipewire->Connected()) {
+        return pipewire;
+    }
+    pipewire.reset();
+    return std::make_unique<PulseAudioSink>(
+        rate, &Pull, &TakeBack, this,
+        waitNow ? PulseAudioSink::FirstWait::kNow : PulseAudioSink::FirstWait::kLater);
+}
+
+std::unique_ptr<ServerSink> EngineAudioLibrary::ReachServer(std::unique_ptr<ServerSink> server,
+                                                            std::int32_t rate) {
+    if (server == nullptr || server->Rate() != rate) {
+        server.reset();
+        server = MakeServerSink(rate, true);
+    }
+    server->AwaitReached();
+    if (!server->Reached() && dynamic_cast<PipeWireSink*>(server.get()) != nullptr) {
+        // PipeWire runs without a sound device of its own: the desktop's sound goes through
+        // a PulseAudio server.
+        server.reset();
+        server = std::make_unique<PulseAudioSink>(rate, &Pull, &TakeBack, this);
+    }
+    return server;
 }
 
 int EngineAudioLibrary::StartLibrary() {
@@ -151,13 +178,7 @@ int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
     CloseOutput();
     m_mixer.SetRate(info->wSampleRate);
     if (info->dwDevice == kDefaultDevice && !SdlDriverNamed()) {
-        std::unique_ptr<PulseAudioSink> server = std::move(m_prepared);
-        if (server != nullptr && server->Rate() == info->wSampleRate) {
-            server->AwaitReached();
-        } else {
-            server.reset();
-            server = std::make_unique<PulseAudioSink>(info->wSampleRate, &Pull, &TakeBack, this);
-        }
+        std::unique_ptr<ServerSink> server = ReachServer(std::move(m_prepared), info->wSampleRate);
         if (server->Reached()) {
             m_sink = std::move(server);
             return kEngineOk;

@@ -26,7 +26,7 @@
 #include "platform/audio/ModuleImage.h"
 #include "platform/audio/ModuleImageCache.h"
 #include "platform/audio/PlaybackMixer.h"
-#include "platform/audio/PulseAudioSink.h"
+#include "platform/audio/ServerSink.h"
 #include "playback/AudioLibrary.h"
 #include "playback/ModuleLengths.h"
 #include "playback/PlayingModule.h"
@@ -126,6 +126,12 @@ private:
     void Wake();
     // Opens the output OpenOutput asks for.
     int OpenSink(const AudioOutputInfo* info);
+    // Begins an output through the desktop's sound server: PipeWire's own where its daemon
+    // runs, else the PulseAudio protocol's (PulseAudio, or PipeWire's service for it).
+    std::unique_ptr<ServerSink> MakeServerSink(std::int32_t rate, bool waitNow);
+    // Waits for `server` (made afresh when there is none for `rate`) to learn whether it
+    // reached a server that plays sound; answers the sink to use.
+    std::unique_ptr<ServerSink> ReachServer(std::unique_ptr<ServerSink> server, std::int32_t rate);
     // Starts SDL's audio once; the result tells whether it runs.
     int StartSdl();
     // Opens device `name` of SDL's (null: SDL's default) as the output.
@@ -157,7 +163,7 @@ private:
     // Set while the server's output stands by: changed only while that output holds its pull.
     std::atomic<bool> m_serverHeld{false};
     // The sink PrepareOutput began, until an output opened on the server takes it over.
-    std::unique_ptr<PulseAudioSink> m_prepared;
+    std::unique_ptr<ServerSink> m_prepared;
     ModuleImageCache m_images;
     // Handle h plays m_modules[h - 1]; several handles may name one image.
     std::vector<const ModuleImage*> m_modules;

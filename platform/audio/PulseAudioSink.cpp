@@ -84,7 +84,7 @@ bool Broken(pa_stream_state_t state) {
 
 PulseAudioSink::PulseAudioSink(std::int32_t rate, Pull pull, Rewind rewind, void* user,
                                FirstWait wait)
-    : m_rate(rate), m_pull(pull), m_rewind(rewind), m_user(user) {
+    : ServerSink(rate), m_pull(pull), m_rewind(rewind), m_user(user) {
     m_loop = pa_threaded_mainloop_new();
     if (m_loop == nullptr) {
         return;
@@ -330,7 +330,7 @@ void PulseAudioSink::OnServerInfo(pa_context* context, const pa_server_info* inf
 }
 
 void PulseAudioSink::OpenStream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(m_rate), 2};
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(Rate()), 2};
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, kIconName);

@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/audio/AudioSink.h"
+#include "platform/audio/ServerSink.h"
 
 struct pa_context;
 struct pa_sink_input_info;
@@ -37,7 +37,7 @@ struct pa_time_event;
 struct pa_mainloop_api;
 struct timeval;
 
-class PulseAudioSink final : public AudioSink {
+class PulseAudioSink final : public ServerSink {
 public:
     // Whether the constructor waits for the first outcome, or AwaitReached does.
     enum class FirstWait { kNow, kLater };
@@ -49,11 +49,9 @@ public:
     PulseAudioSink(const PulseAudioSink&) = delete;
     PulseAudioSink& operator=(const PulseAudioSink&) = delete;
 
-    // Whether a server was reached when the sink was made.
-    bool Reached() const { return m_reached; }
+    bool Reached() const override { return m_reached; }
     // Waits for what the constructor did not: whether a server answers.
-    void AwaitReached();
-    std::int32_t Rate() const { return m_rate; }
+    void AwaitReached() override;
     void Wake() override;
     void Change(const std::function<void()>& change) override;
     // What the server holds and its device still has to play.
@@ -110,7 +108,6 @@ private:
     pa_stream* m_stream = nullptr;
     pa_time_event* m_retry = nullptr;
     pa_time_event* m_firstWait = nullptr;
-    std::int32_t m_rate = 0;
     Pull m_pull = nullptr;
     Rewind m_rewind = nullptr;
     void* m_user = nullptr;
