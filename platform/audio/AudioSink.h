@@ -35,9 +35,9 @@ public:
     virtual void SetVolumeListener(std::function<void()>) {}
     // The name the output shows for what plays.
     virtual void SetTitle(const std::string&) {}
-    // `listener` runs on the sink's thread each time the output becomes able to play (a sink
-    // that waits for a server: once it reached one and its stream is open), and at once on
-    // the caller's thread when it already is. Sinks that are able to play once made never
-    // call it.
+    // `listener` runs on the sink's thread each time the output becomes able to play after it
+    // could not (a sink that waits for a server: once it reached one and its stream is open),
+    // and at once on the caller's thread when it already can. A sink that does not report
+    // this never calls it, and so is never taken out of standby for another output.
     virtual void SetReadyListener(std::function<void()>) {}
 };
