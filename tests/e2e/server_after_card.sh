@@ -174,6 +174,7 @@ start_case() {
     give_card "$case"
     start_player "$build/marivenn" "$work/run" -
     for _ in $(seq 100); do ctl status >/dev/null 2>&1 && break; sleep 0.1; done
+    [ "$(ctl status 2>&1)" = Playing ] || fail "the player is not listed as playing over MPRIS"
     card_plays || fail "the player did not play on the card without a sound server"
 }
 end_case() {
