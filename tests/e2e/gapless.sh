@@ -9,7 +9,9 @@
 # Two recorders run at once, and only silence both recorded counts: a recorder that falls
 # behind records silence the sink never played. Play with a dropout is tried once more, and
 # said so; on a machine busy with other work (load of one or more) the second try's dropouts
-# are reported, not failed, since a busy machine drops out under any player.
+# are reported, not failed, since a busy machine drops out under any player. On PipeWire,
+# whose graph misses cycles here whatever plays, a second try with dropouts is held against
+# openmpt123 playing the same song on the same server.
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
@@ -59,13 +61,16 @@ sleep 1
 # The render's own runs of silence over a span of the same length, a little into the song.
 allowed=$($python "$here/sink_clock.py" render-gaps "$work/song.raw" 1 $((play_s + 1)) | awk '{ print $1 }')
 
-for attempt in 1 2; do
+# Counts, over $play_s s of what plays now, the runs of silence both recorders heard; sets
+# $found, $load and $was_busy and leaves $recorder running.
+count_dropouts() {
     $python "$here/sink_clock.py" record "$work/rec" &
     recorder=$!
     $python "$here/sink_clock.py" record "$work/check" &
     checker=$!
     pids+=("$recorder" "$checker")
     sleep 0.5
+    local from to
     from=$(now)
     sleep "$play_s"
     to=$(now)
@@ -74,6 +79,29 @@ for attempt in 1 2; do
     kill "$checker"
     wait "$checker" 2>/dev/null || true
     found=$($python "$here/sink_clock.py" both-gaps "$work/rec" "$work/check" "$from" "$to")
+}
+
+# openmpt123 playing the same song through the same server, the player paused meanwhile:
+# sets $peer to its runs of silence over the same span.
+count_peer_dropouts() {
+    $python "$here/command_at.py" mpris Pause >/dev/null
+    sleep 0.5
+    openmpt123 --batch --quiet --repeat -1 --samplerate 44100 "$module" >/dev/null 2>&1 &
+    local peer_pid=$!
+    pids+=("$peer_pid")
+    sleep 1
+    local played=$found
+    count_dropouts
+    peer=$found
+    found=$played
+    kill "$recorder" "$peer_pid"
+    wait "$recorder" "$peer_pid" 2>/dev/null || true
+    $python "$here/command_at.py" mpris Play >/dev/null
+    sleep 1
+}
+
+for attempt in 1 2; do
+    count_dropouts
     [ "$found" -le "$allowed" ] && break
     if [ "$attempt" = 1 ]; then
         echo "gapless test ($server): $found dropouts in ${play_s} s (load $load); trying once more"
@@ -83,10 +111,20 @@ for attempt in 1 2; do
         echo "gapless test ($server): again $found dropouts, on a busy machine (load $load):" \
             "not counted as a failure"
     elif [ "$server" = pipewire ]; then
-        # FIXME: on PipeWire the stream still drops out now and then with the machine idle
-        # (4 and 33 runs in 20 s seen in one run); reported here until that is found.
-        echo "gapless test ($server): again $found dropouts with the machine idle (load $load):" \
-            "reported, not yet counted as a failure on PipeWire"
+        # PipeWire's graph itself misses a cycle now and then on a machine without a sound
+        # card's steady clock (its profiler shows late cycles whatever plays), so there the
+        # player must only drop out no more than another player does: openmpt123, through
+        # the same server and recorders, more than twice as often allowing for small counts.
+        kill "$recorder"
+        wait "$recorder" 2>/dev/null || true
+        count_peer_dropouts
+        echo "gapless test ($server): again $found dropouts (load $load); openmpt123: $peer"
+        [ "$found" -le $((2 * peer + 2)) ] ||
+            fail "$found runs of silence in ${play_s} s of play; openmpt123 had $peer"
+        $python "$here/sink_clock.py" record "$work/rec" &
+        recorder=$!
+        pids+=("$recorder")
+        sleep 1
     else
         fail "$found runs of silence of 1 ms or more in ${play_s} s of play; the render has $allowed"
     fi

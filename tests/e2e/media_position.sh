@@ -125,12 +125,18 @@ ctl previous
 expect media_name "$title0"
 
 step="position while playing"
-sleep 0.5
-t0=$(now) p0=$(ctl position)
-sleep 3
-t1=$(now) p1=$(ctl position)
-awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" -v m="$drift" 'BEGIN { d = (b - a) - (e - s); exit !(d < m && d > -m) }' ||
-    fail "$step: the position moved from $p0 to $p1 in $(awk -v s="$t0" -v e="$t1" 'BEGIN { print e - s }') s"
+# Tried once more when off: a run of dropouts holds the song, and its position, back.
+for attempt in 1 2; do
+    sleep 0.5
+    t0=$(now) p0=$(ctl position)
+    sleep 3
+    t1=$(now) p1=$(ctl position)
+    awk -v a="$p0" -v b="$p1" -v s="$t0" -v e="$t1" -v m="$drift" 'BEGIN { d = (b - a) - (e - s); exit !(d < m && d > -m) }' &&
+        break
+    moved="the position moved from $p0 to $p1 in $(awk -v s="$t0" -v e="$t1" 'BEGIN { print e - s }') s"
+    [ "$attempt" = 2 ] && fail "$step: $moved"
+    echo "$step: $moved; trying once more"
+done
 
 step="position while paused"
 ctl pause
@@ -146,23 +152,29 @@ awk -v a="$p1" -v b="$p2" 'BEGIN { d = b - a - 1; exit !(d < 0.15 && d > -0.15) 
     fail "$step: resumed at $p1, a second later at $p2"
 
 step="seek"
-record_sink "$work/seek.raw"
-sleep 1
-called=$(now)
-ctl position 20
-sleep 1.5
-stop_recording "$work/seek.raw"
-for _ in $(seq 20); do grep -q "member=Seeked" "$work/signals.log" && break; sleep 0.05; done
-seeked=$(grep -A1 "member=Seeked" "$work/signals.log" | awk '/int64/ { print $2 }' | tail -1)
-[ -n "$seeked" ] || fail "$step: no Seeked signal"
-# The engine moves to whole rows of the module: the place it went to is at or after 20 s.
-awk -v s="$seeked" 'BEGIN { exit !(s >= 20000000 && s < 20500000) }' || fail "$step: Seeked($seeked)"
-# The render makes the same move, to the same row.
 seconds=20
+# The render makes the same move, to the same row.
 /usr/bin/python3 "$here/seek_check.py" render "$work/modules/$name0" "$seconds" 1 "$work/ref.raw"
-after=$(awk -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", c - b }')
-at=$(/usr/bin/python3 "$here/seek_check.py" find "$work/seek.raw" "$work/ref.raw" "$after" "${match[@]}") ||
-    fail "$step: the sink did not play the module from $seconds s"
+# Tried once more if the sink's recording differs: on PipeWire a dropout in the half second
+# compared is enough.
+for attempt in 1 2; do
+    record_sink "$work/seek.raw"
+    sleep 1
+    called=$(now)
+    ctl position "$seconds"
+    sleep 1.5
+    stop_recording "$work/seek.raw"
+    for _ in $(seq 20); do grep -q "member=Seeked" "$work/signals.log" && break; sleep 0.05; done
+    seeked=$(grep -A1 "member=Seeked" "$work/signals.log" | awk '/int64/ { print $2 }' | tail -1)
+    [ -n "$seeked" ] || fail "$step: no Seeked signal"
+    # The engine moves to whole rows of the module: the place it went to is at or after 20 s.
+    awk -v s="$seeked" 'BEGIN { exit !(s >= 20000000 && s < 20500000) }' || fail "$step: Seeked($seeked)"
+    after=$(awk -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", c - b }')
+    at=$(/usr/bin/python3 "$here/seek_check.py" find "$work/seek.raw" "$work/ref.raw" "$after" "${match[@]}") &&
+        break
+    [ "$attempt" = 2 ] && fail "$step: the sink did not play the module from $seconds s"
+    echo "$step: the sink did not play the module from $seconds s; trying once more"
+done
 heard=$(awk -v a="$at" -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", b + a - c }')
 echo "seek to $seconds s heard $heard s after playerctl was called"
 # playerctl's start-up and the recording's offset count in this; the bench measures the seek.
@@ -196,12 +208,14 @@ before=$(grep -c "member=Seeked" "$work/signals.log")
 ctl position "$(awk -v l="$length" 'BEGIN { printf "%.3f", l / 1e6 - 1 }')"
 again=
 for _ in $(seq 40); do
-    again=$(grep -A1 "member=Seeked" "$work/signals.log" | awk '/int64/ { print $2 }' | tail -n +$((before + 2)) | head -1)
+    # The first Seeked near the start after the move to the end (a run of dropouts, holding
+    # the song back, may be announced as a Seeked of its own before it).
+    again=$(grep -A1 "member=Seeked" "$work/signals.log" | awk '/int64/ { print $2 }' | tail -n +$((before + 2)) |
+        awk '$1 < 500000 { print; exit }')
     [ -n "$again" ] && break
     sleep 0.1
 done
-[ -n "$again" ] || fail "$step: no Seeked when the track started again"
-awk -v s="$again" 'BEGIN { exit !(s >= 0 && s < 500000) }' || fail "$step: Seeked($again)"
+[ -n "$again" ] || fail "$step: no Seeked to a place near the start when the track started again"
 p=$(ctl position)
 awk -v p="$p" 'BEGIN { exit !(p < 2) }' || fail "$step: the position is $p after the track started again"
 

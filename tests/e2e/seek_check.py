@@ -55,18 +55,36 @@ def render(module_path, seconds, length, out_path):
     out.tofile(out_path)
 
 
+def first_dropout(samples):
+    """Where the first run of exact zeros of 1 ms or more begins, or the length."""
+    zero = numpy.concatenate(([0], (samples == 0).astype(numpy.int8), [0]))
+    edges = numpy.diff(zero)
+    for begin, end in zip(numpy.flatnonzero(edges == 1), numpy.flatnonzero(edges == -1)):
+        if end - begin >= RATE // 1000:
+            return int(begin)
+    return len(samples)
+
+
 def find(run_path, ref_path, after, similar=False):
     run = mono(run_path)
     ref = mono(ref_path)
     n = min(len(ref), RATE // 2)
     start = int(after * RATE)
-    at = best_lag(run, ref[FADE:n], start, len(run))
+    # A server that converts what it mixes may also miss a graph cycle now and then (PipeWire
+    # on a machine without a sound card's clock), which leaves a run of digital silence and
+    # puts the rest a cycle late: there the capture is found by its first tenth of a second
+    # and compared up to its first such run.
+    probe = min(n, FADE + RATE // 10) if similar else n
+    at = best_lag(run, ref[FADE:probe], start, len(run))
     if at is None:
         sys.exit("the capture is too short")
     at -= FADE
     if numpy.max(numpy.abs(ref[FADE:n])) <= DITHER:
         sys.exit("the render is silent")
     if similar:
+        n = min(n, FADE + first_dropout(run[at + FADE : at + n]))
+        if n < probe:
+            sys.exit("the capture drops out right after the place")
         got = run[at + FADE : at + n].astype(numpy.float64)
         want = ref[FADE:n].astype(numpy.float64)
         score = numpy.corrcoef(got, want)[0, 1] if len(got) == len(want) else 0.0

@@ -5,7 +5,9 @@
 # sound within 2 s of one appearing; the server is stopped and started again, and the sound
 # must be back within 2 s of its return. Paused, the player stays silent across a restart and
 # sounds at once when resumed; a server that stops answering does not hold its window. It
-# says nothing on the terminal throughout, and Esc ends it cleanly.
+# says nothing on the terminal throughout, and Esc ends it cleanly. On PipeWire all but the
+# late start run again with a player started while PipeWire runs, which then plays through
+# PipeWire's own library instead of its PulseAudio service.
 #
 #   sound_server.sh BUILD [pulseaudio|pipewire]
 # PipeWire runs with WirePlumber, which needs a session bus: the script then runs on a
@@ -89,75 +91,103 @@ pause_heard_promptly() {
 
 mkdir -p "$work/run"
 cp "$build/demo/marivenn.dat" "$work/run/"
-(cd "$work/run" && exec "$build/marivenn") >"$work/player.out" 2>&1 &
-player=$!
-pids+=("$player")
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivenn Music Player$' | head -1)
-[ -n "$window" ] || fail "the player window did not appear without a sound server"
-sleep 1
+# Starts the player; sets $player and $window.
+start_the_player() {
+    (cd "$work/run" && exec "$build/marivenn") >"$work/player.out" 2>&1 &
+    player=$!
+    pids+=("$player")
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivenn Music Player$' | head -1)
+    [ -n "$window" ] || fail "the player window did not appear ($1)"
+}
 
+# The server is stopped and started again: the sound is back within 2 s of its return, and a
+# player paused across a restart stays silent and sounds when resumed.
+restarts() {
+    kill_server
+    sleep 1.5
+    start_server
+    up=$(now)
+    record_for restarted-server 3
+    sounds_by restarted-server "$up" 2
+
+    press "$window" alt+p
+    sleep 0.5
+    kill_server
+    sleep 1.5
+    start_server
+    record_for paused 2
+    /usr/bin/python3 "$here/sound_onset.py" "$work/paused.raw" silent ||
+        fail "the player sounded while paused"
+    resume_and_measure
+
+    # The server holds much more than 50 ms of sound ahead; a pause is still heard at once
+    # because the player rewrites what is not yet heard. A key takes a while to reach the
+    # player through the X server and Qt, and the recording's timing has an offset of its
+    # own: the resume before it, which sounds as soon as the corked stream is filled,
+    # measures both, and the pause must be heard within 60 ms of that (a held buffer that
+    # is not rewritten: ~110 ms more, every time). A busy machine can hold back one key or
+    # one recording by more than that, so a slow pause is tried again, up to three times,
+    # after a fresh resume.
+    for attempt in 1 2 3; do
+        [ "$server" = pulseaudio ] || break
+        pause_heard_promptly && break
+        [ "$attempt" -lt 3 ] || fail "the pause was not heard in time, three times"
+        echo "a slow pause; resuming and trying again"
+        resume_and_measure
+    done
+}
+
+# A sound server (process $1) that stops answering (stopped, not ended) must not hold the
+# window: a pause asks it where playback stands and waits only briefly for the answer. While
+# it is stopped the player pauses and still opens its About box; the box is closed again and
+# the server let go on.
+stops_answering() {
+    press "$window" alt+r
+    sleep 0.5
+    kill -STOP "$1"
+    press "$window" alt+p
+    press "$window" alt+space a
+    about=$(timeout 5 xdotool search --sync --onlyvisible --name '^About Marivenn Music Player$' |
+        head -1) || true
+    kill -CONT "$1"
+    [ -n "$about" ] || fail "the window did not answer while the sound server was stopped"
+    press "$about" Escape
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name '^About Marivenn Music Player$' >/dev/null || break
+        sleep 0.05
+    done
+}
+
+# Esc ends the player like Exit: the output closes while the server runs.
+end_the_player() {
+    press "$window" Escape
+    wait_exit "$player"
+    wait "$player" || fail "the player ended with status $?"
+    if [ -s "$work/player.out" ]; then
+        cat "$work/player.out" >&2
+        fail "the player wrote to the terminal"
+    fi
+}
+
+start_the_player "without a sound server"
+sleep 1
 start_server
 up=$(now)
 record_for late-server 3
 sounds_by late-server "$up" 2
+restarts
+stops_answering "$pulse"
+end_the_player
 
-kill_server
-sleep 1.5
-start_server
-up=$(now)
-record_for restarted-server 3
-sounds_by restarted-server "$up" 2
-
-press "$window" alt+p
-sleep 0.5
-kill_server
-sleep 1.5
-start_server
-record_for paused 2
-/usr/bin/python3 "$here/sound_onset.py" "$work/paused.raw" silent ||
-    fail "the player sounded while paused"
-resume_and_measure
-
-# The server holds much more than 50 ms of sound ahead; a pause is still heard at once
-# because the player rewrites what is not yet heard. A key takes a while to reach the player
-# through the X server and Qt, and the recording's timing has an offset of its own: the
-# resume before it, which sounds as soon as the corked stream is filled, measures both, and
-# the pause must be heard within 60 ms of that (a held buffer that is not rewritten: ~110 ms
-# more, every time). A busy machine can hold back one key or one recording by more than
-# that, so a slow pause is tried again, up to three times, after a fresh resume.
-for attempt in 1 2 3; do
-    [ "$server" = pulseaudio ] || break
-    pause_heard_promptly && break
-    [ "$attempt" -lt 3 ] || fail "the pause was not heard in time, three times"
-    echo "a slow pause; resuming and trying again"
-    resume_and_measure
-done
-
-# A sound server that stops answering (stopped, not ended) must not hold the window: a
-# pause asks it where playback stands and waits only briefly for the answer. While it is
-# stopped the player pauses and still opens its About box; the box is closed again and the
-# server let go on.
-press "$window" alt+r
-sleep 0.5
-kill -STOP "$pulse"
-press "$window" alt+p
-press "$window" alt+space a
-about=$(timeout 5 xdotool search --sync --onlyvisible --name '^About Marivenn Music Player$' |
-    head -1) || true
-kill -CONT "$pulse"
-[ -n "$about" ] || fail "the window did not answer while the sound server was stopped"
-press "$about" Escape
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^About Marivenn Music Player$' >/dev/null || break
-    sleep 0.05
-done
-
-# Esc ends the player like Exit: the output closes while the server runs.
-press "$window" Escape
-wait_exit "$player"
-wait "$player" || fail "the player ended with status $?"
-if [ -s "$work/player.out" ]; then
-    cat "$work/player.out" >&2
-    fail "the player wrote to the terminal"
+# With PipeWire running when it starts, the player plays through PipeWire's own library:
+# the same again, the daemon itself being the server that stops answering.
+if [ "$server" = pipewire ]; then
+    started=$(now)
+    start_the_player "with PipeWire running"
+    record_for native 2
+    sounds_by native "$started" 2
+    restarts
+    stops_answering "${pipewire_pids[0]}"
+    end_the_player
 fi
 echo "sound-server test passed ($server)"
