@@ -16,7 +16,8 @@
 #   server_after_card.sh BUILD [pulseaudio|pipewire]
 # On PipeWire (with WirePlumber and its PulseAudio service) the recorder cannot connect before
 # the player, and PipeWire converts what it mixes: there the song must sound at the server
-# within 2 s and never while the card still plays, and the capture is not compared.
+# within 2 s and never while the card still plays; the capture and the position are not
+# compared with the render.
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
