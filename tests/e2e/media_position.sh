@@ -155,9 +155,10 @@ step="seek"
 seconds=20
 # The render makes the same move, to the same row.
 /usr/bin/python3 "$here/seek_check.py" render "$work/modules/$name0" "$seconds" 1 "$work/ref.raw"
-# Tried once more if the sink's recording differs: on PipeWire a dropout in the half second
-# compared is enough.
-for attempt in 1 2; do
+# Tried again if the sink's recording differs, up to three times: on PipeWire a dropout right
+# after the place is enough (this machine stalls every thread for 20-60 ms now and then,
+# longer than PipeWire's cycle).
+for attempt in 1 2 3; do
     record_sink "$work/seek.raw"
     sleep 1
     called=$(now)
@@ -172,8 +173,8 @@ for attempt in 1 2; do
     after=$(awk -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", c - b }')
     at=$(/usr/bin/python3 "$here/seek_check.py" find "$work/seek.raw" "$work/ref.raw" "$after" "${match[@]}") &&
         break
-    [ "$attempt" = 2 ] && fail "$step: the sink did not play the module from $seconds s"
-    echo "$step: the sink did not play the module from $seconds s; trying once more"
+    [ "$attempt" = 3 ] && fail "$step: the sink did not play the module from $seconds s"
+    echo "$step: the sink did not play the module from $seconds s; trying again"
 done
 heard=$(awk -v a="$at" -v c="$called" -v b="$began" 'BEGIN { printf "%.3f", b + a - c }')
 echo "seek to $seconds s heard $heard s after playerctl was called"
