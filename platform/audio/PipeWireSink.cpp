@@ -265,8 +265,8 @@ void PipeWireSink::OnStreamState(void* self, int, int state, const char*) {
     // The session manager gives a new stream the volume it remembers before the stream
     // starts; the player's own volume is given after that, once the stream streams (or,
     // inactive, once it is set up).
-    const bool settled = state == PW_STREAM_STATE_STREAMING ||
-                         (state == PW_STREAM_STATE_PAUSED && !sink.m_active);
+    const bool settled =
+        state == PW_STREAM_STATE_STREAMING || (state == PW_STREAM_STATE_PAUSED && !sink.m_active);
     if (!settled || sink.m_hooks->volumeReady) {
         return;
     }
