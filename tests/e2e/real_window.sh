@@ -113,7 +113,7 @@ keyboard_run() {
         differs "$work/k-before.png" "$work/k-moved.png" && fail "$mode: Move left something behind"
     fi
 
-    local what keys
+    local what keys tries
     for what in "About box:alt+space a" "Save As:alt+s" "Open:alt+o"; do
         keys=${what#*:}
         what=${what%%:*}
@@ -122,12 +122,15 @@ keyboard_run() {
         xdotool key --delay 300 $keys
         # Keys typed while the compositor has not yet handed the keyboard back reach no
         # window and change nothing on the screen; on a busy machine that takes longer, so
-        # such keys are typed once more.
-        if ! wait_screen_change "$work/k-before.png"; then
+        # such keys are typed again, twice at most, after the settling time.
+        tries=1
+        until wait_screen_change "$work/k-before.png"; do
+            [ "$tries" -lt 3 ] || fail "$mode: the $what did not open"
+            tries=$((tries + 1))
+            sleep "$settle"
             # shellcheck disable=SC2086
             xdotool key --delay 300 $keys
-            wait_screen_change "$work/k-before.png" || fail "$mode: the $what did not open"
-        fi
+        done
         xdotool key Escape
         sleep "$settle"
     done
