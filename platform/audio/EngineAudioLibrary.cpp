@@ -112,11 +112,12 @@ void EngineAudioLibrary::PrepareOutput(std::int32_t rate) {
 }
 
 std::unique_ptr<ServerSink> EngineAudioLibrary::MakeServerSink(std::int32_t rate, bool waitNow) {
-    auto pipewire = std::make_unique<PipeWireSink>(rate, &Pull, this);
-    if (pipewire->Connected()) {
-        return pipewire;
+    if (PipeWireSink::MayRun()) {
+        auto pipewire = std::make_unique<PipeWireSink>(rate, &Pull, this);
+        if (pipewire->Connected()) {
+            return pipewire;
+        }
     }
-    pipewire.reset();
     return std::make_unique<PulseAudioSink>(
         rate, &Pull, &TakeBack, this,
         waitNow ? PulseAudioSink::FirstWait::kNow : PulseAudioSink::FirstWait::kLater);

@@ -3,6 +3,7 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/param/props.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +66,19 @@ struct PipeWireSink::Hooks {
     bool volumeReady = false;
     bool foundSink = false;
 };
+
+bool PipeWireSink::MayRun() {
+    if (std::getenv("PIPEWIRE_REMOTE") != nullptr) {
+        return true;
+    }
+    const char* folder = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (folder == nullptr) {
+        folder = std::getenv("XDG_RUNTIME_DIR");
+    }
+    struct stat socket {};
+    return folder != nullptr && stat((std::string(folder) + "/pipewire-0").c_str(), &socket) == 0 &&
+           S_ISSOCK(socket.st_mode);
+}
 
 PipeWireSink::PipeWireSink(std::int32_t rate, Pull pull, void* user)
     : ServerSink(rate), m_hooks(new Hooks), m_pull(pull), m_user(user) {

@@ -46,6 +46,10 @@ public:
 
     // Whether a daemon answered the connection.
     bool Connected() const { return m_core != nullptr; }
+    // Whether a PipeWire daemon may be listening: a remote is named, or the runtime folder
+    // holds its socket. Answered without starting PipeWire's library, so that a desktop
+    // without PipeWire pays nothing for it.
+    static bool MayRun();
     // Waits until the daemon has listed what it has: it plays sound when it has an audio sink.
     void AwaitReached() override;
     bool Reached() const override { return m_reached; }
