@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio/StreamIdentity.h"
+
 namespace {
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
 // The quantum the stream asks the graph for, in frames at the stream's rate.
@@ -23,12 +25,7 @@ constexpr int kIdleMs = 100;
 constexpr int kRetryMs = 500;
 // How long AwaitReached waits for the daemon to list what it has.
 constexpr int kListWaitMs = 1000;
-constexpr char kClientName[] = "Marivenn Music Player";
-// The installed desktop entry (marivenn.desktop) and icon; the desktop's mixer shows them.
-constexpr char kApplicationId[] = "marivenn";
-constexpr char kIconName[] = "marivenn";
-// The stream's name before a track has a title.
-constexpr char kStreamName[] = "Music";
+using namespace stream_identity;
 constexpr char kAudioSink[] = "Audio/Sink";
 
 // The stream's volume is linear at PipeWire; the desktop's mixers, and the player, show its

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/audio/StreamIdentity.h"
 #include "platform/audio/UnheardFrames.h"
 
 namespace {
@@ -44,12 +45,7 @@ constexpr pa_usec_t kFirstWaitUsec = 1000 * PA_USEC_PER_MSEC;
 // A server that stops answering must not hold the window: past this wait for the play
 // position, a change is heard after what the server already holds.
 constexpr pa_usec_t kPositionWaitUsec = 100 * PA_USEC_PER_MSEC;
-constexpr char kClientName[] = "Marivenn Music Player";
-// The installed desktop entry (marivenn.desktop) and icon; the desktop's mixer shows them.
-constexpr char kApplicationId[] = "marivenn";
-constexpr char kIconName[] = "marivenn";
-// The stream's name before a track has a title.
-constexpr char kStreamName[] = "Music";
+using namespace stream_identity;
 
 // The server counts volume in steps of its own, PA_VOLUME_NORM being full; its mixers show
 // that ratio as a percentage, and so does the player.

@@ -31,6 +31,14 @@ start_pulse() {
 # first two seconds, and a silent loopback keeps the sink rendering in small blocks from
 # then on.
 start_pulse_in_time() {
+    launch_pulse_unreachable
+    pacmd load-module module-native-protocol-unix >/dev/null 2>&1 || fail "PulseAudio did not start"
+    wait_for_pulse
+}
+
+# The first part of start_pulse_in_time: the server runs and its sink renders in small blocks,
+# but only its command socket is open (pacmd); sets $pulse.
+launch_pulse_unreachable() {
     pulseaudio --daemonize=no -n --exit-idle-time=-1 --log-target=stderr --log-level=error \
         -L "module-null-sink sink_name=out rate=44100 channels=2" \
         -L "module-null-source source_name=silence rate=44100 channels=2" \
@@ -40,8 +48,6 @@ start_pulse_in_time() {
     pids+=("$pulse")
     for _ in $(seq 200); do [ -S "$work/xdg/pulse/cli" ] && break; sleep 0.05; done
     sleep 2.1
-    pacmd load-module module-native-protocol-unix >/dev/null 2>&1 || fail "PulseAudio did not start"
-    wait_for_pulse
 }
 
 wait_for_pulse() {

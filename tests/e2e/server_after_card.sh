@@ -92,15 +92,7 @@ card_stays_closed() {
 # player can reach it: the recorder connects first, through a socket of its own. Sets $up to
 # the moment the player's socket opens.
 start_pulse_recorded() {
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --log-target=stderr --log-level=error \
-        -L "module-null-sink sink_name=out rate=44100 channels=2" \
-        -L "module-null-source source_name=silence rate=44100 channels=2" \
-        -L "module-loopback source=silence sink=out latency_msec=20" \
-        -L module-cli-protocol-unix 2>>"$work/pulse.log" &
-    pulse=$!
-    pids+=("$pulse")
-    for _ in $(seq 200); do [ -S "$work/xdg/pulse/cli" ] && break; sleep 0.05; done
-    sleep 2.1
+    launch_pulse_unreachable
     local recording="unix:$work/recorder.socket"
     pacmd load-module module-native-protocol-unix socket="$work/recorder.socket" >/dev/null 2>&1 ||
         fail "PulseAudio did not start"
