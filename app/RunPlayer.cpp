@@ -9,7 +9,9 @@ int RunPlayer(int argc, char** argv) {
     // The engine outlives the whole run: start-up, the window and shutdown all happen inside
     // AfxWinMain.
     EngineAudioLibrary engine;
-    // The sound server is reached, and the stream made, while the window system starts.
+    // libopenmpt sets itself up, the sound server is reached and the stream made while the
+    // window system starts.
+    engine.PrepareDecoding();
     engine.PrepareOutput(CPlayerApp::kSampleRate);
     InstallAudioLibrary(&engine);
     const int result = AfxWinMain(argc, argv);

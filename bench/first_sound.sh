@@ -47,7 +47,8 @@ module="$work/modules/$name"
 cp "$build/demo/marivenn.dat" "$work/run/marivenn.dat"
 
 now() { date +%s.%N; }
-# First sound after start-up, in ms: $@ is the program.
+# First sound after start-up, in ms: $@ is the program, started in the folder of the archive
+# by the shell that forks it (no shell of its own between, which would add its start-up).
 first_sound() {
     local t started recorder
     $python "$e2e/sink_clock.py" record "$work/rec" &
@@ -55,7 +56,7 @@ first_sound() {
     pids+=("$recorder")
     sleep 0.5
     t=$(now)
-    "$@" >/dev/null 2>&1 &
+    (cd "$work/run" && exec "$@") >/dev/null 2>&1 &
     started=$!
     pids+=("$started")
     sleep 2
@@ -69,11 +70,11 @@ first_sound() {
 : >"$work/first"
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
-    p=$(first_sound bash -c "cd '$work/run' && exec '$build/marivenn'")
+    p=$(first_sound "$build/marivenn")
     o=$(first_sound openmpt123 --batch --quiet --samplerate 44100 "$module")
     a=
     if [ -n "$other" ]; then
-        a=$(first_sound bash -c "cd '$work/run' && exec '$other/marivenn'")
+        a=$(first_sound "$other/marivenn")
         a=${a:--}
     fi
     echo "round $round: ${p:--} ${o:--} $a" >&2

@@ -89,6 +89,9 @@ EngineAudioLibrary::EngineAudioLibrary(const EngineSettings& settings)
     : m_settings(settings), m_mixer(settings.offlineRate) {}
 
 EngineAudioLibrary::~EngineAudioLibrary() {
+    if (m_decodingPrepared.joinable()) {
+        m_decodingPrepared.join();
+    }
     // The outputs go first: once they are closed no callback can reach the mixer.
     m_standby.reset();
     m_sink.reset();
@@ -108,6 +111,12 @@ void EngineAudioLibrary::PrepareOutput(std::int32_t rate) {
         // The mixer plays nothing yet: the stream is given silence until a track starts.
         m_mixer.SetRate(rate);
         m_prepared = MakeServerSink(rate, false);
+    }
+}
+
+void EngineAudioLibrary::PrepareDecoding() {
+    if (!m_decodingPrepared.joinable()) {
+        m_decodingPrepared = std::thread(&PrepareLibOpenMpt);
     }
 }
 
@@ -274,6 +283,9 @@ int EngineAudioLibrary::AllocateVoices(std::int32_t count) {
 int EngineAudioLibrary::LoadModuleAt(const char* path, ModuleHandle* slot, std::int32_t offset) {
     if (path == nullptr || slot == nullptr) {
         return Fail(kEngineBadArgument, {});
+    }
+    if (m_decodingPrepared.joinable()) {
+        m_decodingPrepared.join();
     }
     try {
         const ModuleImage* image = nullptr;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/ModuleDecoder.h"
@@ -68,6 +69,9 @@ public:
     // program's other start-up work hides their cost. Nothing sounds before that output opens
     // and something plays. With SDL named the output behaves as it would without this.
     void PrepareOutput(std::int32_t rate);
+    // Has libopenmpt set itself up on a thread of its own, meanwhile; the first load waits
+    // for it.
+    void PrepareDecoding();
 
     int StartLibrary() override;
     int OpenOutput(const AudioOutputInfo* info) override;
@@ -164,6 +168,8 @@ private:
     std::atomic<bool> m_serverHeld{false};
     // The sink PrepareOutput began, until an output opened on the server takes it over.
     std::unique_ptr<ServerSink> m_prepared;
+    // libopenmpt setting itself up, until the first load.
+    std::thread m_decodingPrepared;
     ModuleImageCache m_images;
     // Handle h plays m_modules[h - 1]; several handles may name one image.
     std::vector<const ModuleImage*> m_modules;

@@ -17,6 +17,18 @@ int StoreOpenMptError(int, void*) {
     return OPENMPT_ERROR_FUNC_RESULT_STORE;
 }
 
+void PrepareLibOpenMpt() {
+    // libopenmpt sets up its shared tables for any module it creates, one it rejects too: a
+    // byte that is no module costs nothing more.
+    const std::uint8_t junk = 0;
+    openmpt_module* module =
+        openmpt_module_create_from_memory2(&junk, sizeof junk, openmpt_log_func_silent, nullptr,
+                                           &StoreOpenMptError, nullptr, nullptr, nullptr, nullptr);
+    if (module != nullptr) {
+        openmpt_module_destroy(module);
+    }
+}
+
 Result ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t length,
                        ModuleImage& image) {
     ClearUpperVectorState();

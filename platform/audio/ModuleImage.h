@@ -23,6 +23,10 @@ struct ModuleImage {
 Result ReadModuleImage(std::FILE* file, std::int64_t offset, std::int64_t length,
                        ModuleImage& image);
 
+// Has libopenmpt build what every module it creates shares (its resampler's tables): the
+// first module of a process otherwise takes some 10 ms longer to load than the next ones.
+void PrepareLibOpenMpt();
+
 // libopenmpt's error callback for every module this engine creates: errors are stored for the
 // caller instead of going to libopenmpt's log, which would print them.
 int StoreOpenMptError(int error, void* user);
