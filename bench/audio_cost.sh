@@ -6,9 +6,10 @@
 # All play at the player's rate, 44.1 kHz, so the server converts the same for each.
 #
 # Cost: each program plays alone for $window_s s with nothing recording (a recorder is a
-# client too and would set the server's period). CPU from utime+stime in /proc/PID/stat,
-# wake-ups from the voluntary and involuntary context switches of all threads
-# (/proc/PID/task/*/status); "server" sums the sound server's processes (pulseaudio; or
+# client too and would set the server's period). CPU from the nanoseconds every thread ran
+# (/proc/PID/task/*/schedstat, exact where utime and stime count 10 ms ticks), wake-ups from
+# the voluntary and involuntary context switches of all threads (/proc/PID/task/*/status),
+# each over the threads alive at both ends of the window; "server" sums the sound server's processes (pulseaudio; or
 # pipewire, pipewire-pulse and wireplumber). The period is the sink latency PulseAudio
 # configures for the program's stream, or the quantum PipeWire's graph runs at.
 #
@@ -92,34 +93,33 @@ cp "$module" "$work/modules/AGAIN.MOD"
 openmpt123 --stdout --no-float --samplerate 44100 --channels 2 --end-time 1 --batch --quiet \
     "$module" >"$work/song.raw" 2>/dev/null
 
-ticks_per_s=$(getconf CLK_TCK)
-cpu_ticks() { for p in "$@"; do sed 's/.*) //' "/proc/$p/stat"; done | awk '{ t += $12 + $13 } END { print t }'; }
-# "TID SWITCHES" for every thread of the given processes.
-switches() {
+# "TID SWITCHES RUN_NS" for every thread of the given processes: its voluntary and
+# involuntary context switches, and the nanoseconds it ran (the scheduler's own count, exact
+# where utime and stime count whole clock ticks).
+threads() {
     local p t
     for p in "$@"; do
         for t in /proc/"$p"/task/*; do
-            awk -v t="${t##*/}" '/ctxt_switches/ { s += $2 } END { print t, s }' "$t/status" 2>/dev/null || true
+            awk -v t="${t##*/}" 'FILENAME ~ /status$/ && /ctxt_switches/ { s += $2 }
+                FILENAME ~ /schedstat$/ { n = $1 } END { if (n != "") print t, s, n }' \
+                "$t/status" "$t/schedstat" 2>/dev/null || true
         done
     done
 }
-# Context switches between two lists of switches(), over the threads in both (a thread
+# Column $1 of threads() summed from list $2 to list $3, over the threads in both (a thread
 # that ended took its count with it).
-switched() { awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { s += $2 - a[$1] } END { print s + 0 }' "$1" "$2"; }
+grown() { awk -v c="$1" 'NR == FNR { a[$1] = $c; next } ($1 in a) { s += $c - a[$1] } END { printf "%.0f\n", s + 0 }' "$2" "$3"; }
 # Prints "CLIENT_CPU% CLIENT_WAKEUPS/s SERVER_CPU% SERVER_WAKEUPS/s" of client $1 and the
 # server's processes over the next $2 seconds.
 measure() {
-    local c0 s0 c1 s1
-    c0=$(cpu_ticks "$1") s0=$(cpu_ticks "${server_pids[@]}")
-    switches "$1" >"$work/w0"
-    switches "${server_pids[@]}" >"$work/v0"
+    threads "$1" >"$work/w0"
+    threads "${server_pids[@]}" >"$work/v0"
     sleep "$2"
-    c1=$(cpu_ticks "$1") s1=$(cpu_ticks "${server_pids[@]}")
-    switches "$1" >"$work/w1"
-    switches "${server_pids[@]}" >"$work/v1"
-    awk -v c=$((c1 - c0)) -v w="$(switched "$work/w0" "$work/w1")" -v s=$((s1 - s0)) \
-        -v v="$(switched "$work/v0" "$work/v1")" -v hz="$ticks_per_s" -v t="$2" \
-        'BEGIN { printf "%.2f %.1f %.2f %.1f\n", 100 * c / hz / t, w / t, 100 * s / hz / t, v / t }'
+    threads "$1" >"$work/w1"
+    threads "${server_pids[@]}" >"$work/v1"
+    awk -v c="$(grown 3 "$work/w0" "$work/w1")" -v w="$(grown 2 "$work/w0" "$work/w1")" \
+        -v s="$(grown 3 "$work/v0" "$work/v1")" -v v="$(grown 2 "$work/v0" "$work/v1")" -v t="$2" \
+        'BEGIN { printf "%.2f %.1f %.2f %.1f\n", 100 * c / 1e9 / t, w / t, 100 * s / 1e9 / t, v / t }'
 }
 # The period the server runs at while the one program plays, in ms.
 period_ms() {
@@ -168,7 +168,8 @@ first_sound() {
     local t
     start_recording
     t=$(now)
-    "$@" >/dev/null 2>&1 &
+    # Started in the archive's folder by the shell that forks it, with no shell of its own.
+    (cd "$work/run" && exec "$@") >/dev/null 2>&1 &
     local started=$!
     pids+=("$started")
     sleep 2
@@ -266,7 +267,7 @@ if [ "$server" = pulseaudio ]; then
 fi
 : >"$work/first"
 for _ in $(seq "$rounds"); do
-    p_first=$(first_sound bash -c "cd '$work/run' && exec '$build/marivenn'")
+    p_first=$(first_sound "$build/marivenn")
     o_first=$(first_sound openmpt123 --batch --quiet --samplerate 44100 "$module")
     echo "$p_first $o_first" >>"$work/first"
 done
@@ -277,6 +278,10 @@ r="$work/rows"
 echo "server $server${load:+ ($load)}, $rounds rounds, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "playing-client-cpu% $(col "$r" 1) $(col "$r" 2) $(col "$r" 3)"
 echo "playing-server-cpu% $(col "$r" 4) $(col "$r" 5) $(col "$r" 6)"
+# Client and server together against openmpt123's in the same round: the machine's drift
+# between rounds cancels in the ratio.
+ratio() { awk -v a="$1" -v b="$2" '$b + $(b + 3) > 0 { printf "%.2f\n", ($a + $(a + 3)) / ($b + $(b + 3)) }' "$r" | median; }
+echo "playing-total-cpu-per-openmpt123 $(ratio 1 2) 1 $(ratio 3 2)"
 echo "playing-client-wakeups/s $(col "$r" 7) $(col "$r" 8) $(col "$r" 9)"
 echo "playing-server-wakeups/s $(col "$r" 10) $(col "$r" 11) $(col "$r" 12)"
 echo "period-ms $(tail -1 "$work/periods")"
