@@ -1,7 +1,5 @@
 #include "platform/audio/EngineAudioLibrary.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/audio/PulseAudioSink.h"
 #include "platform/audio/SdlAudioDevice.h"
 #include "platform/audio/SdlAudioSubsystem.h"
+#include "platform/audio/SdlLibrary.h"
 #include "platform/audio/StandbyOutput.h"
 
 namespace {
@@ -211,11 +210,11 @@ int EngineAudioLibrary::OpenSink(const AudioOutputInfo* info) {
     // 65535 is the system's default output; any other value counts SDL's output devices.
     const char* name = nullptr;
     if (info->dwDevice != kDefaultDevice) {
-        const int count = SDL_GetNumAudioDevices(0);
+        const int count = Sdl().GetNumAudioDevices(0);
         if (info->dwDevice >= static_cast<std::uint32_t>(std::max(count, 0))) {
             return Fail(kEngineNoDevice, "no output device " + std::to_string(info->dwDevice));
         }
-        name = SDL_GetAudioDeviceName(static_cast<int>(info->dwDevice), 0);
+        name = Sdl().GetAudioDeviceName(static_cast<int>(info->dwDevice), 0);
     }
     return OpenSdlOutput(name, info->wSampleRate);
 }

@@ -1,6 +1,6 @@
 #include "platform/audio/SdlAudioDevice.h"
 
-#include <SDL.h>
+#include "platform/audio/SdlLibrary.h"
 
 #include <cstring>
 
@@ -22,7 +22,7 @@ SdlAudioDevice::SdlAudioDevice(const char* name, std::int32_t rate, Pull pull, v
     if (name != nullptr) {
         m_name = name;
     }
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = Sdl().GetCurrentAudioDriver();
     m_closesWhenIdle = driver == nullptr || std::strcmp(driver, kFileDriver) != 0;
     OpenDevice();
     m_closer = std::thread([this] { CloseWhenIdle(); });
@@ -36,7 +36,7 @@ SdlAudioDevice::~SdlAudioDevice() {
     m_idleReported.notify_one();
     m_closer.join();
     if (m_device != 0) {
-        SDL_CloseAudioDevice(m_device);
+        Sdl().CloseAudioDevice(m_device);
     }
 }
 
@@ -59,7 +59,7 @@ void SdlAudioDevice::CloseWhenIdle() {
             m_idle = false;
         }
         if (m_device != 0 && !m_closedIdle) {
-            SDL_CloseAudioDevice(m_device);
+            Sdl().CloseAudioDevice(m_device);
             m_device = 0;
             m_closedIdle = true;
         }
@@ -77,9 +77,9 @@ void SdlAudioDevice::OpenDevice() {
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware wants, so the callback always
     // fills the format asked for here.
-    m_device = SDL_OpenAudioDevice(m_name ? m_name->c_str() : nullptr, 0, &wanted, &obtained, 0);
+    m_device = Sdl().OpenAudioDevice(m_name ? m_name->c_str() : nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0) {
-        m_error = SDL_GetError();
+        m_error = Sdl().GetError();
     }
     m_bufferFrames = obtained.samples;
 }
@@ -89,16 +89,16 @@ void SdlAudioDevice::Unplayed(const std::function<void(std::size_t frames)>& rea
         read(0);
         return;
     }
-    SDL_LockAudioDevice(m_device);
+    Sdl().LockAudioDevice(m_device);
     read(m_bufferFrames);
-    SDL_UnlockAudioDevice(m_device);
+    Sdl().UnlockAudioDevice(m_device);
 }
 
 void SdlAudioDevice::Start() {
     const std::lock_guard device(m_deviceLock);
     m_started = true;
     if (m_device != 0) {
-        SDL_PauseAudioDevice(m_device, 0);
+        Sdl().PauseAudioDevice(m_device, 0);
     }
 }
 
@@ -111,19 +111,19 @@ void SdlAudioDevice::Wake() {
     // A started device reads as stopped only once SDL has lost it; its callbacks went on
     // meanwhile with nowhere to go, so the song is where it would have been.
     if (!m_started || (!m_closedIdle && m_device != 0 &&
-                       SDL_GetAudioDeviceStatus(m_device) != SDL_AUDIO_STOPPED)) {
+                       Sdl().GetAudioDeviceStatus(m_device) != SDL_AUDIO_STOPPED)) {
         return;
     }
     m_closedIdle = false;
     if (m_device != 0) {
-        SDL_CloseAudioDevice(m_device);
+        Sdl().CloseAudioDevice(m_device);
         m_device = 0;
     }
     // No audio thread runs now.
     m_silentBuffers = 0;
     OpenDevice();
     if (m_device != 0) {
-        SDL_PauseAudioDevice(m_device, 0);
+        Sdl().PauseAudioDevice(m_device, 0);
     }
 }
 
