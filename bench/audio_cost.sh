@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What playing costs the desktop, and how soon a change is heard: the player, openmpt123 and
 # mpv play the same module on one private sound server (null sink), one after the other in
-# each round.
+# each round, in the reverse order every other round.
 #
 # All play at the player's rate, 44.1 kHz, so the server converts the same for each.
 #
@@ -180,8 +180,8 @@ first_sound() {
 }
 
 : >"$work/rows"
-for round in $(seq "$rounds"); do
-    # openmpt123: cost and dropouts.
+# openmpt123: cost and dropouts.
+play_openmpt123() {
     openmpt123 --batch --quiet --repeat -1 --samplerate 44100 "$module" >/dev/null 2>&1 &
     ref=$!
     pids+=("$ref")
@@ -196,8 +196,10 @@ for round in $(seq "$rounds"); do
     end_recording
     kill "$ref"
     wait "$ref" 2>/dev/null || true
+}
 
-    # mpv: cost, dropouts, and what is heard after its commands.
+# mpv: cost, dropouts, and what is heard after its commands.
+play_mpv() {
     mpv --no-config --no-video --really-quiet --ao=pulse --loop-playlist=inf \
         --input-ipc-server="$work/mpv.sock" "$module" "$work/modules/AGAIN.MOD" >/dev/null 2>&1 &
     mpvpid=$!
@@ -222,8 +224,10 @@ for round in $(seq "$rounds"); do
     read -r m_change m_gap < <(heard "$t2" again "$work/song.raw")
     kill "$mpvpid"
     wait "$mpvpid" 2>/dev/null || true
+}
 
-    # The player.
+# The player: cost, dropouts, what is heard after its commands, and its cost while paused.
+play_player() {
     start_player "$build/marivenn" "$work/run" -
     sleep 2
     read -r p_cpu p_wake p_scpu p_swake < <(measure "$player" "$window_s")
@@ -248,7 +252,20 @@ for round in $(seq "$rounds"); do
     read -r pp_cpu pp_wake pp_scpu pp_swake < <(measure "$player" 5)
     press "$window" Escape
     wait_exit "$player"
+}
 
+for round in $(seq "$rounds"); do
+    # Every other round the other way round, so that what one program leaves the server
+    # (and the machine) in weighs on each alike.
+    if [ $((round % 2)) = 1 ]; then
+        play_openmpt123
+        play_mpv
+        play_player
+    else
+        play_player
+        play_mpv
+        play_openmpt123
+    fi
     echo "$p_cpu $o_cpu $m_cpu $p_scpu $o_scpu $m_scpu $p_wake $o_wake $m_wake $p_swake $o_swake $m_swake" \
         "$p_stop $m_stop $p_resume $m_resume $p_change $m_change $p_gap $m_gap $p_gaps $o_gaps $m_gaps" \
         "$pp_cpu $pp_wake $pp_scpu $pp_swake" >>"$work/rows"
