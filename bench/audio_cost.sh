@@ -94,8 +94,7 @@ openmpt123 --stdout --no-float --samplerate 44100 --channels 2 --end-time 1 --ba
     "$module" >"$work/song.raw" 2>/dev/null
 
 # "TID SWITCHES RUN_NS" for every thread of the given processes: its voluntary and
-# involuntary context switches, and the nanoseconds it ran (the scheduler's own count, exact
-# where utime and stime count whole clock ticks).
+# involuntary context switches, and the nanoseconds it ran.
 threads() {
     local p t
     for p in "$@"; do

@@ -88,9 +88,6 @@ EngineAudioLibrary::EngineAudioLibrary(const EngineSettings& settings)
     : m_settings(settings), m_mixer(settings.offlineRate) {}
 
 EngineAudioLibrary::~EngineAudioLibrary() {
-    if (m_decodingPrepared.joinable()) {
-        m_decodingPrepared.join();
-    }
     // The outputs go first: once they are closed no callback can reach the mixer.
     m_standby.reset();
     m_sink.reset();
@@ -115,7 +112,7 @@ void EngineAudioLibrary::PrepareOutput(std::int32_t rate) {
 
 void EngineAudioLibrary::PrepareDecoding() {
     if (!m_decodingPrepared.joinable()) {
-        m_decodingPrepared = std::thread(&PrepareLibOpenMpt);
+        m_decodingPrepared = std::jthread(&PrepareLibOpenMpt);
     }
 }
 

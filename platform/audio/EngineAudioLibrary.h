@@ -168,8 +168,8 @@ private:
     std::atomic<bool> m_serverHeld{false};
     // The sink PrepareOutput began, until an output opened on the server takes it over.
     std::unique_ptr<ServerSink> m_prepared;
-    // libopenmpt setting itself up, until the first load.
-    std::thread m_decodingPrepared;
+    // libopenmpt setting itself up, until the first load (or the engine's end) joins it.
+    std::jthread m_decodingPrepared;
     ModuleImageCache m_images;
     // Handle h plays m_modules[h - 1]; several handles may name one image.
     std::vector<const ModuleImage*> m_modules;
